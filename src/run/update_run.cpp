@@ -2,17 +2,10 @@
 
 #include "run/command_line.h"
 #include "run/join_path.h"
+#include "package/product_package.h"
 #include "run/outcome_report.h"
 
 namespace qdbupd {
-
-namespace {
-
-// The product package reader is not part of this build yet, so no package
-// can be read: the run ends as it does for an unreadable package.
-bool ReadPackageStage(RunContext* /*context*/) { return false; }
-
-}  // namespace
 
 bool DecideVersions(const PartTable& parts, OutcomeCode* outcome) {
   const PartRecord& qdb = parts.qdb;
@@ -47,7 +40,9 @@ void RunStages(const std::string& commandTail, RunContext* context) {
     context->packagePath = JoinPath(context->options.storageFolder,
                                     context->install.packageFileName);
   }
-  const bool packageRead = ReadPackageStage(context);
+  const bool packageRead =
+      ReadProductPackage(context->packagePath, &context->parts,
+                         &context->state.setupRefused) == 0;
   if (context->state.setupRefused) {
     context->state.outcome = NeedsLatestProgram;
     return;

@@ -1,0 +1,131 @@
+#include "package/file_stream.h"
+
+#include <cstdlib>
+
+#include "package/errno_to_win_error.h"
+#include "platform/platform.h"
+
+namespace qdbupd {
+
+namespace {
+
+// The largest piece handed to one descriptor read or write.
+constexpr uint32_t kPieceSize = 4u * 1024 * 1024;
+
+
+}  // namespace
+
+FileStream::~FileStream() { Close(); }
+
+bool FileStream::Open(const std::string& path) {
+  if (isOpen) {
+    lastError = platform::kErrorInvalidHandle;
+    return false;
+  }
+  descriptor = platform::FileOpenReadOnly(path.c_str());
+  if (descriptor == -1) {
+    lastError = ErrnoToWinError(platform::ErrorNumber());
+    return false;
+  }
+  isOpen = true;
+  size = Seek(0, kSeekFromEnd);
+  position = Seek(0, kSeekFromStart);
+  return true;
+}
+
+bool FileStream::Read(void* destination, uint32_t count,
+                      uint32_t* transferred) {
+  if (!isOpen) {
+    lastError = platform::kErrorInvalidHandle;
+    return false;
+  }
+  sizeStale = false;
+  unsigned char* out = static_cast<unsigned char*>(destination);
+  uint32_t total = 0;
+  while (total < count) {
+    const uint32_t piece = count - total < kPieceSize ? count - total : kPieceSize;
+    const int done = platform::FileRead(descriptor, out + total, piece);
+    if (done <= 0) break;
+    total += static_cast<uint32_t>(done);
+  }
+  if (transferred) *transferred = total;
+  if (total != count) {
+    lastError = ErrnoToWinError(platform::ErrorNumber());
+    return false;
+  }
+  position = static_cast<uint32_t>(
+      platform::FileSeek(descriptor, 0, platform::kSeekCur));
+  return true;
+}
+
+bool FileStream::Write(const void* source, uint32_t count,
+                       uint32_t* transferred) {
+  if (!isOpen) {
+    lastError = platform::kErrorInvalidHandle;
+    return false;
+  }
+  const unsigned char* in = static_cast<const unsigned char*>(source);
+  uint32_t total = 0;
+  while (total < count) {
+    const uint32_t piece = count - total < kPieceSize ? count - total : kPieceSize;
+    const int done = platform::FileWrite(descriptor, in + total, piece);
+    if (done <= 0) break;
+    total += static_cast<uint32_t>(done);
+  }
+  if (transferred) *transferred = total;
+  if (total != count) {
+    lastError = ErrnoToWinError(platform::ErrorNumber());
+    return false;
+  }
+  position = static_cast<uint32_t>(
+      platform::FileSeek(descriptor, 0, platform::kSeekCur));
+  sizeStale = true;
+  return true;
+}
+
+const unsigned char* FileStream::ReadBlock(uint32_t count) {
+  // calloc hands out zeroed memory without touching every byte when it maps
+  // fresh pages, so a header that claims a huge block costs only what the
+  // file really holds.  One byte at least: a null block means failure.
+  unsigned char* block =
+      static_cast<unsigned char*>(std::calloc(count == 0 ? 1 : count, 1));
+  if (block == nullptr) return nullptr;
+  (void)Read(block, count, nullptr);
+  return block;
+}
+
+void FileStream::ReleaseBlock(const unsigned char* block) {
+  std::free(const_cast<unsigned char*>(block));
+}
+
+uint32_t FileStream::Seek(int32_t offset, int origin) {
+  position = static_cast<uint32_t>(platform::FileSeek(descriptor, offset, origin));
+  return position;
+}
+
+void FileStream::Close() {
+  if (descriptor != -1) {
+    (void)platform::FileCommit(descriptor);
+    (void)platform::FileClose(descriptor);
+  }
+  if (deleteOnClose && deletePath) {
+    (void)platform::FileUnlink(deletePath.get());
+    deletePath.reset();
+  }
+  sizeStale = false;
+  isOpen = false;
+  descriptor = -1;
+  deletePath.reset();
+}
+
+uint32_t FileStream::Size() {
+  if (sizeStale) {
+    size = static_cast<uint32_t>(
+        platform::FileSeek(descriptor, 0, platform::kSeekEnd));
+    (void)platform::FileSeek(descriptor, static_cast<int32_t>(position),
+                             platform::kSeekSet);
+  }
+  return size;
+}
+
+}  // namespace qdbupd

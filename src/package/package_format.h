@@ -1,0 +1,45 @@
+// The product package file: a 24-byte header and one zlib stream whose
+// unpacked form is a sequence of tagged chunks (docs/package-format.md).
+// All integers are little-endian.
+
+#ifndef QDBUPD_PACKAGE_PACKAGE_FORMAT_H_
+#define QDBUPD_PACKAGE_PACKAGE_FORMAT_H_
+
+#include <cstdint>
+
+namespace qdbupd::package_format {
+
+// Header.
+constexpr char kMagic[] = "KZVsetupFPkgFile";  // without its NUL
+constexpr uint32_t kMagicSize = sizeof kMagic - 1;
+constexpr uint32_t kUnpackedSizeOffset = kMagicSize;  // U
+constexpr uint32_t kPackedSizeOffset = kUnpackedSizeOffset + 4;  // P
+constexpr uint32_t kHeaderSize = kPackedSizeOffset + 4;  // the payload follows
+
+// Chunks: a four-character tag, a length L and L payload bytes.
+constexpr uint32_t kTagSize = 4;
+constexpr uint32_t kChunkHeaderSize = kTagSize + 4;
+
+// A tag as ReadU32 reads its four characters in file order.
+constexpr uint32_t MakeTag(const char (&text)[kTagSize + 1]) {
+  return static_cast<uint32_t>(static_cast<unsigned char>(text[0])) |
+         static_cast<uint32_t>(static_cast<unsigned char>(text[1])) << 8 |
+         static_cast<uint32_t>(static_cast<unsigned char>(text[2])) << 16 |
+         static_cast<uint32_t>(static_cast<unsigned char>(text[3])) << 24;
+}
+
+// Top level.
+constexpr uint32_t kTagRefused = MakeTag("FORB");  // refused setup builds
+constexpr uint32_t kTagPart = MakeTag("PART");     // a nested chunk sequence
+// Inside a PART.
+constexpr uint32_t kTagName = MakeTag("NAME");
+constexpr uint32_t kTagType = MakeTag("TYPE");
+constexpr uint32_t kTagVersion = MakeTag("VERS");
+
+// A refused build in FORB and the version in VERS are 32-bit numbers.
+constexpr uint32_t kRefusedEntrySize = 4;
+constexpr uint32_t kVersionSize = 4;
+
+}  // namespace qdbupd::package_format
+
+#endif  // QDBUPD_PACKAGE_PACKAGE_FORMAT_H_

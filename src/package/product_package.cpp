@@ -1,0 +1,305 @@
+#include "package/product_package.h"
+
+#include <zlib.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "package/file_stream.h"
+#include "package/memory_stream.h"
+#include "package/package_format.h"
+#include "platform/platform.h"
+
+namespace qdbupd {
+
+namespace {
+
+namespace format = package_format;
+
+// Thrown inside the chunk walk only, and caught at its boundary.  It
+// carries nothing: the result of every failure is the same.
+struct WalkFailure {};
+
+// The observer hears of a refusal once, at the first failure.
+void Refuse(PackageObserver* observer, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+void Refuse(PackageObserver* observer, const char* format, ...) {
+  if (observer == nullptr) return;
+  char reason[256];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(reason, sizeof reason, format, arguments);
+  va_end(arguments);
+  observer->OnRefusal(reason);
+}
+
+// The four characters of a tag, for messages.
+struct TagText {
+  explicit TagText(uint32_t tag) {
+    for (int i = 0; i < 4; ++i) {
+      const char c = static_cast<char>(tag >> (8 * i));
+      text[i] = (c >= 0x20 && c < 0x7F) ? c : '?';
+    }
+  }
+  char text[5] = {};
+};
+
+uint32_t LittleEndian32(const unsigned char* bytes) {
+  return static_cast<uint32_t>(bytes[0]) |
+         static_cast<uint32_t>(bytes[1]) << 8 |
+         static_cast<uint32_t>(bytes[2]) << 16 |
+         static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+// The text of a NAME or TYPE payload, up to its first NUL.
+std::string PayloadText(const unsigned char* block, uint32_t length) {
+  const void* nul = std::memchr(block, '\0', length);
+  const size_t used =
+      nul ? static_cast<size_t>(static_cast<const unsigned char*>(nul) - block)
+          : length;
+  return std::string(reinterpret_cast<const char*>(block), used);
+}
+
+// One chunk header read at the stream's position.
+struct ChunkHeader {
+  uint32_t offset;  // of the header
+  uint32_t tag;
+  uint32_t length;
+  uint32_t next;    // where the following chunk begins, when fits
+  bool fits;        // the payload ends within the data
+};
+
+// Reads a chunk header; false when fewer bytes remain than a header needs.
+bool ReadChunkHeader(ByteStream* stream, ChunkHeader* header) {
+  header->offset = stream->position;
+  if (stream->Size() - header->offset < format::kChunkHeaderSize) return false;
+  header->tag = stream->ReadU32();
+  header->length = stream->ReadU32();
+  const uint32_t payload = stream->position;
+  // Compared, not added, so that a huge length cannot wrap around.
+  header->fits = header->length <= stream->Size() - payload;
+  header->next = header->fits ? payload + header->length : stream->Size();
+  return true;
+}
+
+}  // namespace
+
+uint32_t UnpackPackage(ByteStream* stream, PackageData* data, uint32_t* size,
+                       PackageObserver* observer) {
+  (void)stream->Seek(0, kSeekFromStart);
+  char magic[format::kMagicSize];
+  uint32_t got = 0;
+  if (!stream->Read(magic, format::kMagicSize, &got) ||
+      got != format::kMagicSize) {
+    Refuse(observer, "the file is shorter than its %u-byte header",
+           format::kHeaderSize);
+    return kSetupDataInvalid;
+  }
+  if (std::memcmp(magic, format::kMagic, format::kMagicSize) != 0) {
+    Refuse(observer, "offset 0: the magic is not \"%s\"", format::kMagic);
+    return kSetupDataInvalid;
+  }
+  if (stream->Size() - stream->position < format::kHeaderSize - format::kMagicSize) {
+    Refuse(observer, "the file is shorter than its %u-byte header",
+           format::kHeaderSize);
+    return kSetupDataInvalid;
+  }
+  const uint32_t unpackedSize = stream->ReadU32();
+  const uint32_t packedSize = stream->ReadU32();
+  if (observer) observer->OnHeader(unpackedSize, packedSize);
+
+  // malloc, not calloc: zlib writes only what it produces, so a huge U
+  // costs no more than the data really unpacked.
+  PackageData unpacked(static_cast<unsigned char*>(
+      std::malloc(unpackedSize == 0 ? 1 : unpackedSize)));
+  if (!unpacked) {
+    Refuse(observer, "offset %u: no memory for the %u bytes of U",
+           format::kUnpackedSizeOffset, unpackedSize);
+    return platform::kErrorNotEnoughMemory;
+  }
+  const unsigned char* packed = stream->ReadBlock(packedSize);
+  if (packed == nullptr) {
+    Refuse(observer, "offset %u: no memory for the %u bytes of P",
+           format::kPackedSizeOffset, packedSize);
+    return platform::kErrorNotEnoughMemory;
+  }
+  uLongf produced = unpackedSize;
+  const int result = uncompress(unpacked.get(), &produced, packed, packedSize);
+  stream->ReleaseBlock(packed);
+  if (result != Z_OK) {
+    Refuse(observer,
+           "offset %u: the zlib stream of %u bytes does not unpack into %u "
+           "bytes (zlib %d, %s)",
+           format::kHeaderSize, packedSize, unpackedSize, result,
+           zError(result));
+    return kSetupDataInvalid;
+  }
+  if (observer) observer->OnUnpacked(static_cast<uint32_t>(produced));
+  *data = std::move(unpacked);
+  *size = static_cast<uint32_t>(produced);
+  return 0;
+}
+
+uint32_t LoadPackageData(const std::string& path, PackageData* data,
+                         uint32_t* size, PackageObserver* observer) {
+  FileStream stream;
+  if (!stream.Open(path)) {
+    Refuse(observer, "the file cannot be opened (error %u)", stream.lastError);
+    return stream.lastError;
+  }
+  const uint32_t status = UnpackPackage(&stream, data, size, observer);
+  stream.Close();
+  return status;
+}
+
+SetupStatus ParsePartChunk(ByteStream* stream, PartTable* parts,
+                           PackageObserver* observer, uint32_t payloadOffset) {
+  std::string name;
+  std::string type;
+  int32_t version = kNoVersion;
+  bool hasVersion = false;
+  bool error = false;
+  char errorReason[128] = "";
+  const uint32_t end = stream->Size();
+  while (stream->position < end) {
+    ChunkHeader chunk;
+    if (!ReadChunkHeader(stream, &chunk)) {
+      Refuse(observer, "offset %u: %u bytes inside PART, too few for a chunk",
+             payloadOffset + chunk.offset, end - chunk.offset);
+      return kSetupDataInvalid;
+    }
+    if (observer) {
+      observer->OnChunk(1, payloadOffset + chunk.offset, chunk.tag, chunk.length);
+    }
+    const bool known = chunk.tag == format::kTagName ||
+                       chunk.tag == format::kTagType ||
+                       chunk.tag == format::kTagVersion;
+    if (known && !chunk.fits) {
+      Refuse(observer,
+             "offset %u: %s of %u bytes runs past the end of its PART (%u "
+             "bytes left)",
+             payloadOffset + chunk.offset, TagText(chunk.tag).text,
+             chunk.length, end - chunk.offset - format::kChunkHeaderSize);
+      return kSetupDataInvalid;
+    }
+    if (chunk.tag == format::kTagName || chunk.tag == format::kTagType) {
+      const unsigned char* block = stream->ReadBlock(chunk.length);
+      if (block == nullptr) return kSetupDataInvalid;
+      (chunk.tag == format::kTagName ? name : type) =
+          PayloadText(block, chunk.length);
+      stream->ReleaseBlock(block);
+    } else if (chunk.tag == format::kTagVersion) {
+      if (chunk.length == format::kVersionSize) {
+        version = static_cast<int32_t>(stream->ReadU32());
+        hasVersion = true;
+      } else if (!error) {
+        error = true;
+        std::snprintf(errorReason, sizeof errorReason,
+                      "offset %u: VERS of %u bytes, not %u",
+                      payloadOffset + chunk.offset, chunk.length,
+                      format::kVersionSize);
+      }
+    }
+    if (!chunk.fits) break;  // an unknown chunk past the end ends the part
+    (void)stream->Seek(static_cast<int32_t>(chunk.next), kSeekFromStart);
+  }
+  // A part without a name or a version cannot be offered: its record would
+  // compare a version that the package never gave.
+  if (!error && name.empty()) {
+    error = true;
+    std::snprintf(errorReason, sizeof errorReason,
+                  "PART at offset %u has no NAME", payloadOffset);
+  }
+  if (!error && !hasVersion) {
+    error = true;
+    std::snprintf(errorReason, sizeof errorReason,
+                  "PART at offset %u has no VERS", payloadOffset);
+  }
+  const PartKind kind = PartKindFromName(type);
+  if (observer) observer->OnPart(kind, type, name, hasVersion, version);
+  PartRecord* record = parts->Slot(kind);
+  if (record == nullptr) return 0;  // a kind without a record is passed over
+  if (error) {
+    Refuse(observer, "%s", errorReason);
+    return kSetupDataInvalid;
+  }
+  record->offeredVersion = version;
+  record->offeredName = name;
+  return 0;
+}
+
+SetupStatus WalkPackageChunks(unsigned char* data, uint32_t size,
+                              PartTable* parts, bool* setupRefused,
+                              PackageObserver* observer) {
+  SetupStatus result = 0;
+  MemoryStream stream;
+  // The one guarded region of the program: every failure of the walk is
+  // thrown and ends here, memory running out included.
+  try {
+    if (!stream.Open(data, size)) throw WalkFailure{};
+    while (stream.position < stream.Size()) {
+      ChunkHeader chunk;
+      if (!ReadChunkHeader(&stream, &chunk)) {
+        Refuse(observer, "offset %u: %u bytes at the end, too few for a chunk",
+               chunk.offset, size - chunk.offset);
+        throw WalkFailure{};
+      }
+      if (observer) observer->OnChunk(0, chunk.offset, chunk.tag, chunk.length);
+      const uint32_t payload = chunk.offset + format::kChunkHeaderSize;
+      const bool known =
+          chunk.tag == format::kTagRefused || chunk.tag == format::kTagPart;
+      const unsigned char* block =
+          known ? stream.ReadBlock(chunk.length) : nullptr;
+      if (known && block == nullptr) {
+        Refuse(observer,
+               "offset %u: %s of %u bytes runs past the end of the data (%u "
+               "bytes left)",
+               chunk.offset, TagText(chunk.tag).text, chunk.length,
+               size - payload);
+        throw WalkFailure{};
+      }
+      if (chunk.tag == format::kTagRefused) {
+        for (uint32_t i = 0; i + format::kRefusedEntrySize <= chunk.length;
+             i += format::kRefusedEntrySize) {
+          const uint32_t build = LittleEndian32(block + i);
+          if (observer) observer->OnRefusedBuild(build);
+          if (static_cast<int32_t>(build) == parts->installedSetupVersion) {
+            *setupRefused = true;
+          }
+        }
+      } else if (chunk.tag == format::kTagPart) {
+        MemoryStream part;
+        if (!part.Open(const_cast<unsigned char*>(block), chunk.length)) {
+          throw WalkFailure{};
+        }
+        const SetupStatus status = ParsePartChunk(&part, parts, observer, payload);
+        part.Close();
+        if (status != 0) throw WalkFailure{};
+      }
+      if (!chunk.fits) break;  // an unknown chunk past the end ends the walk
+      (void)stream.Seek(static_cast<int32_t>(chunk.next), kSeekFromStart);
+    }
+  } catch (const std::bad_alloc&) {
+    Refuse(observer, "memory ran out while the chunks were read");
+    result = kSetupDataInvalid;
+  } catch (...) {
+    result = kSetupDataInvalid;
+  }
+  stream.Close();
+  return result;
+}
+
+SetupStatus ReadProductPackage(const std::string& path, PartTable* parts,
+                               bool* setupRefused, PackageObserver* observer) {
+  PackageData data;
+  uint32_t size = 0;
+  if (LoadPackageData(path, &data, &size, observer) != 0) {
+    return kSetupDataInvalid;
+  }
+  return WalkPackageChunks(data.get(), size, parts, setupRefused, observer);
+}
+
+}  // namespace qdbupd

@@ -1,0 +1,98 @@
+// The reader of a product package file: what an update offers for one
+// edition (a name and version for each part kind) and the installed setup
+// builds that it refuses to serve.
+
+#ifndef QDBUPD_PACKAGE_PRODUCT_PACKAGE_H_
+#define QDBUPD_PACKAGE_PRODUCT_PACKAGE_H_
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "install/part_records.h"
+#include "package/byte_stream.h"
+#include "run/setup_status.h"
+
+namespace qdbupd {
+
+// Told what the reader meets on its way and, when it refuses a package,
+// where and why.  Tools use it to explain a package; the run passes none.
+// Offsets at depth 0 count from the start of the file for the header and
+// from the start of the unpacked data for chunks; at depth 1 (inside a
+// PART) they count from the start of the unpacked data too.
+class PackageObserver {
+ public:
+  virtual ~PackageObserver() = default;
+  virtual void OnHeader(uint32_t /*unpackedSize*/, uint32_t /*packedSize*/) {}
+  virtual void OnUnpacked(uint32_t /*size*/) {}
+  virtual void OnChunk(int /*depth*/, uint32_t /*offset*/, uint32_t /*tag*/,
+                       uint32_t /*length*/) {}
+  virtual void OnRefusedBuild(uint32_t /*build*/) {}
+  // A PART whose payload was walked to its end; kind is -1 for a type
+  // without one.  hasVersion tells whether a VERS of four bytes was read.
+  virtual void OnPart(PartKind /*kind*/, const std::string& /*type*/,
+                      const std::string& /*name*/, bool /*hasVersion*/,
+                      int32_t /*version*/) {}
+  // The reader refuses the package for reason (said once, at the first
+  // failure).
+  virtual void OnRefusal(const std::string& /*reason*/) {}
+};
+
+// Frees a buffer of malloc's.
+struct FreeDeleter {
+  void operator()(void* block) const { std::free(block); }
+};
+// Unpacked package data, freed when it goes.
+using PackageData = std::unique_ptr<unsigned char, FreeDeleter>;
+
+// Reads the package file at path: checks its header, unpacks it, walks its
+// chunks, writes the offered name and version of each PART whose kind has a
+// record into parts, and sets *setupRefused when a FORB lists
+// parts->installedSetupVersion (it never clears it).  Returns 0 when the
+// whole file was read, 0x20000011 on any failure.  Records updated and a
+// flag set before a failure stay so.
+[[nodiscard]] SetupStatus ReadProductPackage(const std::string& path,
+                                             PartTable* parts,
+                                             bool* setupRefused,
+                                             PackageObserver* observer = nullptr);
+
+// Opens path and unpacks it with UnpackPackage.  Returns what that returns,
+// or the stream's Windows error code when the file cannot be opened (2 for
+// a missing file).  *data and *size are set only on success.
+[[nodiscard]] uint32_t LoadPackageData(const std::string& path,
+                                       PackageData* data, uint32_t* size,
+                                       PackageObserver* observer = nullptr);
+
+// Unpacks the package of an open stream from its start: 0 with *data
+// holding the unpacked bytes and *size their number (not the declared U);
+// 0x20000011 for a wrong magic, a header cut short or a zlib stream that
+// does not unpack within U bytes; 8 when the U-byte buffer or the P-byte
+// block cannot be had.  On failure *data and *size are left untouched.
+[[nodiscard]] uint32_t UnpackPackage(ByteStream* stream, PackageData* data,
+                                     uint32_t* size,
+                                     PackageObserver* observer = nullptr);
+
+// Walks size bytes of unpacked data (a view: nothing is copied but names
+// and types).  Returns 0 or 0x20000011, with the effects that
+// ReadProductPackage describes.  No exception leaves it.
+[[nodiscard]] SetupStatus WalkPackageChunks(unsigned char* data, uint32_t size,
+                                            PartTable* parts,
+                                            bool* setupRefused,
+                                            PackageObserver* observer = nullptr);
+
+// Reads one PART payload, the whole of stream from its position to its end,
+// and stores the part's name and version into its record in parts.  Returns
+// 0 (also for a part of a type without a record, which is ignored), or
+// 0x20000011, leaving the record as it was, for a NAME, TYPE or VERS chunk
+// that runs past the end, a VERS not of four bytes, a missing or empty NAME,
+// a missing VERS, or a chunk header cut short.  payloadOffset places the
+// payload in the unpacked data for the observer.  Throws std::bad_alloc when
+// a text cannot be copied.
+[[nodiscard]] SetupStatus ParsePartChunk(ByteStream* stream, PartTable* parts,
+                                         PackageObserver* observer = nullptr,
+                                         uint32_t payloadOffset = 0);
+
+}  // namespace qdbupd
+
+#endif  // QDBUPD_PACKAGE_PRODUCT_PACKAGE_H_

@@ -1,0 +1,81 @@
+#include "output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace qdbupd::tools {
+
+namespace {
+
+std::string Describe(const std::string& what, const std::string& path, int error) {
+  return what + " " + path + ": " + std::strerror(error);
+}
+
+}  // namespace
+
+bool WriteOutputFile(const std::string& path, const std::string& bytes,
+                     std::string* error) {
+  std::string temp = path + ".tmp-XXXXXX";
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    *error = Describe("cannot write beside", path, errno);
+    return false;
+  }
+  // mkostemp makes the file private; an output file gets the usual mode.
+  const mode_t mask = umask(0);
+  umask(mask);
+  bool ok = fchmod(fd, 0666 & ~mask) == 0;
+  size_t done = 0;
+  while (ok && done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<size_t>(n);
+  }
+  ok = ok && fsync(fd) == 0;
+  int saved = errno;
+  ok = close(fd) == 0 && ok;
+  if (ok && rename(temp.c_str(), path.c_str()) != 0) {
+    ok = false;
+    saved = errno;
+  } else if (!ok && saved == 0) {
+    saved = errno;
+  }
+  if (!ok) {
+    unlink(temp.c_str());
+    *error = Describe("cannot write", path, saved);
+  }
+  return ok;
+}
+
+bool ReadInputFile(const std::string& path, std::string* bytes,
+                   std::string* error) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) {
+    *error = Describe("cannot read", path, errno);
+    return false;
+  }
+  if (S_ISDIR(status.st_mode)) {
+    *error = Describe("cannot read", path, EISDIR);
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = Describe("cannot read", path, errno);
+    return false;
+  }
+  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    *error = "cannot read " + path;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace qdbupd::tools

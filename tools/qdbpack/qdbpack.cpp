@@ -1,0 +1,265 @@
+// qdbpack: builds product package files for an update and shows what a
+// package holds and whether qdbupd would accept it.
+//
+//   qdbpack build -o FILE --part TYPE:NAME:VERSION ... [--refuse BUILD ...]
+//   qdbpack show FILE
+//
+// Exit codes: 0 fine, 1 a damaged or unreadable package (or an output file
+// that cannot be written), 2 bad usage.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "install/part_records.h"
+#include "output_file.h"
+#include "package/package_format.h"
+#include "package/product_package.h"
+#include "package_writer.h"
+
+namespace qdbupd::qdbpack {
+namespace {
+
+constexpr int kExitFine = 0;
+constexpr int kExitDamaged = 1;
+constexpr int kExitUsage = 2;
+
+const char kUsage[] =
+    "usage: qdbpack build -o FILE --part TYPE:NAME:VERSION ... [--refuse BUILD ...]\n"
+    "       qdbpack show FILE\n"
+    "       qdbpack COMMAND --help\n";
+
+const char kBuildHelp[] =
+    "usage: qdbpack build -o FILE --part TYPE:NAME:VERSION ... [--refuse BUILD ...]\n"
+    "\n"
+    "Writes a product package file: a FORB chunk with the refused setup builds\n"
+    "(when any are given), then one PART chunk per --part in the order given,\n"
+    "zlib-compressed behind the package header.\n"
+    "\n"
+    "  -o FILE          the package file to write; it appears whole or not at all\n"
+    "  --part T:N:V     a part: TYPE program, qdb, news or setup; NAME; VERSION\n"
+    "  --refuse BUILD   an installed setup build that this update refuses\n"
+    "\n"
+    "VERSION and BUILD are decimal or 0x-hexadecimal 32-bit numbers; a qdb\n"
+    "version may also be written as shown, six and two hex digits: 12AB35-01.\n"
+    "Exit codes: 0 written, 1 the file cannot be written, 2 bad usage.\n";
+
+const char kShowHelp[] =
+    "usage: qdbpack show FILE\n"
+    "\n"
+    "Prints the header sizes, every chunk with its offset, tag and length, the\n"
+    "parts with their versions and the refused setup builds.  For a package\n"
+    "that qdbupd would refuse it says where and why.\n"
+    "Exit codes: 0 qdbupd reads the package whole, 1 it is damaged or cannot\n"
+    "be read, 2 bad usage.\n";
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "qdbpack: %s\n%s", message.c_str(), kUsage);
+  return kExitUsage;
+}
+
+bool IsHex(char c) { return std::strchr("0123456789abcdefABCDEF", c) != nullptr && c; }
+
+// Decimal, 0x-hexadecimal, or (when displayForm) "XXXXXX-XX", each within
+// 32 bits.
+bool ParseNumber(const std::string& text, bool displayForm, uint32_t* value) {
+  if (text.empty()) return false;
+  uint64_t number = 0;
+  if (displayForm && text.size() == 9 && text[6] == '-') {
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (i == 6) continue;
+      if (!IsHex(text[i])) return false;
+    }
+    *value = static_cast<uint32_t>(std::stoul(text.substr(0, 6), nullptr, 16) << 8 |
+                                   std::stoul(text.substr(7), nullptr, 16));
+    return true;
+  }
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    if (text.size() > 10) return false;
+    for (size_t i = 2; i < text.size(); ++i) {
+      if (!IsHex(text[i])) return false;
+      number = number * 16 + static_cast<uint64_t>(std::stoul(text.substr(i, 1), nullptr, 16));
+    }
+  } else {
+    if (text.size() > 10) return false;
+    for (char c : text) {
+      if (c < '0' || c > '9') return false;
+      number = number * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (number > 0xFFFFFFFFu) return false;
+  }
+  *value = static_cast<uint32_t>(number);
+  return true;
+}
+
+std::string VersionText(PartKind kind, int32_t version) {
+  char text[32];
+  const uint32_t bits = static_cast<uint32_t>(version);
+  if (kind == kPartQdb) {
+    std::snprintf(text, sizeof text, "%06X-%02X", bits >> 8, bits & 0xFF);
+  } else if (kind == kPartSetup) {
+    std::snprintf(text, sizeof text, "%d", version);
+  } else {
+    std::snprintf(text, sizeof text, "0x%08X", bits);
+  }
+  return text;
+}
+
+int Build(const std::vector<std::string>& args) {
+  std::string output;
+  std::vector<PartSpec> parts;
+  std::vector<uint32_t> refused;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kBuildHelp, stdout);
+      return kExitFine;
+    }
+    if (arg != "-o" && arg != "--part" && arg != "--refuse") {
+      return UsageError("build: unknown argument '" + arg + "'");
+    }
+    if (i + 1 >= args.size()) return UsageError("build: " + arg + " wants a value");
+    const std::string& value = args[++i];
+    if (arg == "-o") {
+      if (value.empty()) return UsageError("build: -o wants a file name");
+      output = value;
+    } else if (arg == "--part") {
+      const size_t first = value.find(':');
+      const size_t last = value.rfind(':');
+      if (first == std::string::npos || first == last) {
+        return UsageError("build: --part wants TYPE:NAME:VERSION, not '" + value + "'");
+      }
+      PartSpec part{value.substr(0, first), value.substr(first + 1, last - first - 1), 0};
+      const PartKind kind = PartKindFromName(part.type);
+      if (kind == kPartNone) {
+        return UsageError("build: unknown part type '" + part.type +
+                          "' (program, qdb, news or setup)");
+      }
+      if (part.name.empty()) return UsageError("build: the part '" + value + "' has no name");
+      uint32_t version = 0;
+      if (!ParseNumber(value.substr(last + 1), kind == kPartQdb, &version)) {
+        return UsageError("build: '" + value.substr(last + 1) + "' is not a version");
+      }
+      part.version = static_cast<int32_t>(version);
+      parts.push_back(part);
+    } else {
+      uint32_t build = 0;
+      if (!ParseNumber(value, false, &build)) {
+        return UsageError("build: '" + value + "' is not a setup build");
+      }
+      refused.push_back(build);
+    }
+  }
+  if (output.empty()) return UsageError("build: -o FILE is missing");
+
+  std::string file;
+  if (!PackPackage(PackageChunks(parts, refused), &file)) {
+    std::fprintf(stderr, "qdbpack: not enough memory to compress the package\n");
+    return kExitDamaged;
+  }
+  std::string error;
+  if (!tools::WriteOutputFile(output, file, &error)) {
+    std::fprintf(stderr, "qdbpack: %s\n", error.c_str());
+    return kExitDamaged;
+  }
+  return kExitFine;
+}
+
+// Prints what the reader meets as it meets it.
+class ShowObserver : public PackageObserver {
+ public:
+  void OnHeader(uint32_t unpackedSize, uint32_t packedSize) override {
+    std::printf("header: %u bytes, U %u (unpacked size), P %u (packed size)\n",
+                package_format::kHeaderSize, unpackedSize, packedSize);
+  }
+  void OnUnpacked(uint32_t size) override {
+    std::printf("unpacked: %u bytes\nchunks (offset in the unpacked data, tag, length):\n",
+                size);
+  }
+  void OnChunk(int depth, uint32_t offset, uint32_t tag, uint32_t length) override {
+    char text[5];
+    for (int i = 0; i < 4; ++i) {
+      const char c = static_cast<char>(tag >> (8 * i));
+      text[i] = (c >= 0x20 && c < 0x7F) ? c : '?';
+    }
+    text[4] = '\0';
+    std::printf("  %*s%-10u %s %u\n", depth * 2, "", offset, text, length);
+  }
+  void OnRefusedBuild(uint32_t build) override { refused_.push_back(build); }
+  void OnPart(PartKind kind, const std::string& type, const std::string& name,
+              bool hasVersion, int32_t version) override {
+    std::string line = "  " + (type.empty() ? std::string("(no type)") : type) +
+                       ": name \"" + name + "\", version " +
+                       (hasVersion ? VersionText(kind, version) : "(none)");
+    if (kind == kPartNone) line += " (no such part type: ignored)";
+    else if (kind == kPartProgram || kind == kPartNews) line += " (not updated: ignored)";
+    parts_.push_back(line);
+  }
+  void OnRefusal(const std::string& reason) override { reason_ = reason; }
+
+  void PrintSummary() const {
+    std::printf("parts:\n");
+    if (parts_.empty()) std::printf("  (none)\n");
+    for (const std::string& line : parts_) std::printf("%s\n", line.c_str());
+    std::printf("refused setup builds:");
+    if (refused_.empty()) std::printf(" (none)");
+    for (size_t i = 0; i < refused_.size(); ++i) {
+      std::printf("%s %u", i ? "," : "", refused_[i]);
+    }
+    std::printf("\n");
+  }
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::vector<std::string> parts_;
+  std::vector<uint32_t> refused_;
+  std::string reason_;
+};
+
+int Show(const std::vector<std::string>& args) {
+  std::string path;
+  for (const std::string& arg : args) {
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kShowHelp, stdout);
+      return kExitFine;
+    }
+    if (!arg.empty() && arg[0] == '-') return UsageError("show: unknown option '" + arg + "'");
+    if (!path.empty()) return UsageError("show: one FILE only");
+    path = arg;
+  }
+  if (path.empty()) return UsageError("show: FILE is missing");
+
+  std::printf("%s\n", path.c_str());
+  ShowObserver observer;
+  PartTable parts;
+  bool refused = false;
+  const SetupStatus status = ReadProductPackage(path, &parts, &refused, &observer);
+  observer.PrintSummary();
+  if (status != 0) {
+    std::printf("qdbupd refuses this package: %s\n",
+                observer.reason().empty() ? "it cannot be read" : observer.reason().c_str());
+    return kExitDamaged;
+  }
+  std::printf("qdbupd reads this package whole\n");
+  return kExitFine;
+}
+
+int Main(int argc, char** argv) {
+  if (argc < 2) return UsageError("a command is missing");
+  const std::string command = argv[1];
+  const std::vector<std::string> args(argv + 2, argv + argc);
+  if (command == "--help" || command == "-h" || command == "help") {
+    std::fputs(kUsage, stdout);
+    return kExitFine;
+  }
+  if (command == "build") return Build(args);
+  if (command == "show") return Show(args);
+  return UsageError("unknown command '" + command + "'");
+}
+
+}  // namespace
+}  // namespace qdbupd::qdbpack
+
+int main(int argc, char** argv) { return qdbupd::qdbpack::Main(argc, argv); }
