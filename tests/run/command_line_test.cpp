@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -61,6 +63,26 @@ TEST(LanguageTest, CodesAndHexadecimalIdentifiers) {
   for (const auto& c : kCases) {
     EXPECT_EQ(LanguageFromCode(c.code), c.language) << c.code;
     EXPECT_EQ(MessageLanguageFor(LanguageFromCode(c.code)), c.message) << c.code;
+  }
+}
+
+// Numbers are read with a 32-bit unsigned long, as the Windows C library
+// reads them, in both builds: past 32 bits the number stays 0xFFFFFFFF, and
+// a minus sign negates the 32-bit value.
+TEST(LanguageTest, NumbersReadAsTheWindowsRuntimeReadsThem) {
+  const struct {
+    const char* code;
+    uint16_t language;
+  } kCases[] = {
+      {"100000405", 0xFFFF},   {"123456789405", 0xFFFF}, {"000000000405", 0x405},
+      {"-405", 0xFBFB},        {"-FFFFFBFB", 0x405},     {"-100000405", 1},
+      {"0x", 0},               {"\t-0X405", 0xFBFB},     {"FFFFFFFF", 0xFFFF},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(LanguageFromCode(c.code), c.language) << c.code;
+#if defined(_WIN32)
+    EXPECT_EQ(std::strtoul(c.code, nullptr, 16) & 0xFFFF, c.language) << c.code;
+#endif
   }
 }
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
+#include "package_writer.h"
 #include "platform/testing.h"
 #include "support/reg_writer.h"
 #include "support/test_files.h"
@@ -131,6 +134,85 @@ TEST_F(RunStagesTest, PackagePathJoinsStorageFolderAndEditionFile) {
   RunContext bare;
   RunStages("", &bare);
   EXPECT_EQ(bare.packagePath, "prod-ed_beta.qdu");
+}
+
+// The package, setup.ini and version stages on a real installation folder
+// and storage folder.
+TEST_F(RunStagesTest, PackageAndVersionsDecideTheOutcome) {
+  const auto package = [](int32_t qdb, int32_t setup, std::vector<uint32_t> refused,
+                          const std::string& more) {
+    std::string file;
+    EXPECT_TRUE(qdbpack::PackPackage(
+        qdbpack::PackageChunks({{"qdb", "qdb", qdb}, {"setup", "setup", setup}},
+                               refused) +
+            more,
+        &file));
+    return file;
+  };
+  const std::string brokenPart = qdbpack::Chunk("PART", qdbpack::Chunk("TYPE", "setup"));
+  const struct {
+    const char* name;
+    std::string package;  // empty: no package file
+    const char* setupIni;
+    OutcomeCode outcome;
+    int32_t installedQdb;  // as the run leaves it
+  } kCases[] = {
+      {"equal", package(0x12AB3501, 1110, {}, ""), "part.qdb=qdb-12AB3501", AlreadyCurrent,
+       0x12AB3501},
+      {"older", package(0x12AB3500, 1110, {}, ""), "part.qdb=qdb-12AB3501", PackageOlder,
+       0x12AB3501},
+      {"setup build below the installed", package(0x12AB3502, 1109, {}, ""),
+       "part.qdb=qdb-12AB3501", ProgramTooNew, 0x12AB3501},
+      {"wanted", package(0x12AB3502, 1110, {}, ""), "part.qdb=qdb-12AB3501", InstallFailed,
+       0x12AB3501},
+      {"nothing installed yet", package(0, 1110, {}, ""), "", InstallFailed, kNoVersion},
+      {"refused", package(0x12AB3502, 1110, {1110}, ""), "part.qdb=qdb-1", NeedsLatestProgram,
+       kNoVersion},
+      {"refused before a broken part", package(0x12AB3502, 1110, {1110}, brokenPart),
+       "part.qdb=qdb-1", NeedsLatestProgram, kNoVersion},
+      {"broken part", package(0x12AB3502, 1110, {1}, brokenPart), "part.qdb=qdb-1",
+       PackageBroken, kNoVersion},
+      {"no package file", "", "part.qdb=qdb-1", PackageBroken, kNoVersion},
+  };
+  RegWriter writer;
+  writer.Key(kKey)
+      .String("Pelnor4ProgramFolder", dir_.File("Prog"))
+      .Dword("SetupVersion", 1110);
+  Use(writer);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    testing::WriteFile(dir_.File("Prog/setup/setup.ini"),
+                       std::string("[Parts]\r\n") + c.setupIni + "\r\n");
+    const std::string packageFile = dir_.File("update/prod-ed_alpha.qdu");
+    testing::WriteFile(packageFile, c.package);
+    if (c.package.empty()) std::remove(packageFile.c_str());
+    RunContext context;
+    RunStages("/sfxstorage \"" + dir_.File("update") + "\"", &context);
+    EXPECT_EQ(context.state.outcome, c.outcome);
+    EXPECT_EQ(context.parts.qdb.installedVersion, c.installedQdb);
+    // No setup library was called: the report shows the initial values.
+    EXPECT_EQ(context.state.callReturn, 2);
+    EXPECT_EQ(context.state.callStatus, 0xFFFFFFFFu);
+    EXPECT_EQ(context.state.lookupError, 0u);
+    EXPECT_FALSE(context.state.packagesUpdated);
+  }
+}
+
+TEST_F(RunStagesTest, OemEditionReadsItsOwnPackage) {
+  RegWriter writer;
+  writer.Key("HKEY_LOCAL_MACHINE\\Software\\Brantel Software\\Pelnor\\acme\\4.0")
+      .String("Pelnor4ProgramFolder", dir_.File("Prog"))
+      .Dword("SetupVersion", 1110);
+  Use(writer);
+  std::string file;
+  ASSERT_TRUE(qdbpack::PackPackage(
+      qdbpack::PackageChunks({{"qdb", "qdb", 7}, {"setup", "setup", 1110}}, {}), &file));
+  testing::WriteFile(dir_.File("update/prod-ed_oem.qdu"), file);
+  RunContext context;
+  RunStages("/oem acme /sfxstorage " + dir_.File("update"), &context);
+  EXPECT_EQ(context.state.outcome, InstallFailed);
+  EXPECT_EQ(context.parts.qdb.offeredVersion, 7);
+  EXPECT_EQ(context.parts.setup.offeredVersion, 1110);
 }
 
 }  // namespace
