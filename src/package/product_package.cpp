@@ -85,6 +85,33 @@ bool ReadChunkHeader(ByteStream* stream, ChunkHeader* header) {
   return true;
 }
 
+// Why zlib refused a stream, in zlib's own words, for the observer: the
+// stream is unpacked again into a scratch buffer to see where it stops.
+std::string ZlibFailure(const unsigned char* packed, uint32_t packedSize,
+                        uint32_t unpackedSize) {
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) return "zlib cannot start";
+  unsigned char scratch[16384];
+  stream.next_in = const_cast<unsigned char*>(packed);
+  stream.avail_in = packedSize;
+  int result;
+  do {
+    stream.next_out = scratch;
+    stream.avail_out = sizeof scratch;
+    result = inflate(&stream, Z_NO_FLUSH);
+  } while (result == Z_OK && stream.total_out <= unpackedSize);
+  std::string why;
+  if (result == Z_STREAM_END || stream.total_out > unpackedSize) {
+    why = "it unpacks to more than U bytes";
+  } else if (result == Z_BUF_ERROR) {
+    why = "the stream is cut short";
+  } else {
+    why = stream.msg ? stream.msg : zError(result);
+  }
+  inflateEnd(&stream);
+  return why;
+}
+
 }  // namespace
 
 uint32_t UnpackPackage(ByteStream* stream, PackageData* data, uint32_t* size,
@@ -109,7 +136,7 @@ uint32_t UnpackPackage(ByteStream* stream, PackageData* data, uint32_t* size,
   }
   const uint32_t unpackedSize = stream->ReadU32();
   const uint32_t packedSize = stream->ReadU32();
-  if (observer) observer->OnHeader(unpackedSize, packedSize);
+  if (observer) observer->OnHeader(stream->Size(), unpackedSize, packedSize);
 
   // malloc, not calloc: zlib writes only what it produces, so a huge U
   // costs no more than the data really unpacked.
@@ -128,15 +155,13 @@ uint32_t UnpackPackage(ByteStream* stream, PackageData* data, uint32_t* size,
   }
   uLongf produced = unpackedSize;
   const int result = uncompress(unpacked.get(), &produced, packed, packedSize);
-  stream->ReleaseBlock(packed);
-  if (result != Z_OK) {
-    Refuse(observer,
-           "offset %u: the zlib stream of %u bytes does not unpack into %u "
-           "bytes (zlib %d, %s)",
-           format::kHeaderSize, packedSize, unpackedSize, result,
-           zError(result));
-    return kSetupDataInvalid;
+  if (result != Z_OK && observer) {
+    Refuse(observer, "offset %u: the zlib stream does not unpack: %s",
+           format::kHeaderSize,
+           ZlibFailure(packed, packedSize, unpackedSize).c_str());
   }
+  stream->ReleaseBlock(packed);
+  if (result != Z_OK) return kSetupDataInvalid;
   if (observer) observer->OnUnpacked(static_cast<uint32_t>(produced));
   *data = std::move(unpacked);
   *size = static_cast<uint32_t>(produced);

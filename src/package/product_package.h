@@ -24,7 +24,8 @@ namespace qdbupd {
 class PackageObserver {
  public:
   virtual ~PackageObserver() = default;
-  virtual void OnHeader(uint32_t /*unpackedSize*/, uint32_t /*packedSize*/) {}
+  virtual void OnHeader(uint32_t /*fileSize*/, uint32_t /*unpackedSize*/,
+                        uint32_t /*packedSize*/) {}
   virtual void OnUnpacked(uint32_t /*size*/) {}
   virtual void OnChunk(int /*depth*/, uint32_t /*offset*/, uint32_t /*tag*/,
                        uint32_t /*length*/) {}

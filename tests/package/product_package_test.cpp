@@ -15,7 +15,11 @@
 #include "package_writer.h"
 #include "support/test_files.h"
 
-#if !defined(_WIN32)
+// The peak memory of the process tells whether the reader touched the
+// memory it claimed; AddressSanitizer's shadow of a 4 GiB block would
+// blur that.
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
+#define QDBUPD_MEASURE_PEAK_MEMORY 1
 #include <sys/resource.h>
 #endif
 
@@ -237,7 +241,7 @@ TEST_F(ProductPackageTest, LoadReportsWhyTheFileCouldNotBeUnpacked) {
 // file holds.
 TEST_F(ProductPackageTest, HugeDeclaredSizesCostOnlyTheRealContent) {
   const std::string file = WithP(WithU(Pack(Qdb() + SetupPart()), 0xFFFFFFFFu), 0xFFFFFFFFu);
-#if !defined(_WIN32)
+#if defined(QDBUPD_MEASURE_PEAK_MEMORY)
   struct rusage before {};
   getrusage(RUSAGE_SELF, &before);
 #endif
@@ -247,7 +251,7 @@ TEST_F(ProductPackageTest, HugeDeclaredSizesCostOnlyTheRealContent) {
   } else if (status == 0) {
     EXPECT_EQ(parts_.qdb.offeredVersion, kQdb);
   }
-#if !defined(_WIN32)
+#if defined(QDBUPD_MEASURE_PEAK_MEMORY)
   struct rusage after {};
   getrusage(RUSAGE_SELF, &after);
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024);  // KiB

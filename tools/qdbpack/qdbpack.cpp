@@ -170,9 +170,17 @@ int Build(const std::vector<std::string>& args) {
 // Prints what the reader meets as it meets it.
 class ShowObserver : public PackageObserver {
  public:
-  void OnHeader(uint32_t unpackedSize, uint32_t packedSize) override {
-    std::printf("header: %u bytes, U %u (unpacked size), P %u (packed size)\n",
-                package_format::kHeaderSize, unpackedSize, packedSize);
+  void OnHeader(uint32_t fileSize, uint32_t unpackedSize, uint32_t packedSize) override {
+    const uint64_t payloadEnd = uint64_t{package_format::kHeaderSize} + packedSize;
+    std::printf("file: %u bytes\nheader: %u bytes, U %u (unpacked size), P %u (packed size)\n",
+                fileSize, package_format::kHeaderSize, unpackedSize, packedSize);
+    if (payloadEnd > fileSize) {
+      std::printf("payload: the file ends %llu bytes before the end of P; they read as zeros\n",
+                  static_cast<unsigned long long>(payloadEnd - fileSize));
+    } else if (payloadEnd < fileSize) {
+      std::printf("payload: %llu bytes after it are not read\n",
+                  static_cast<unsigned long long>(fileSize - payloadEnd));
+    }
   }
   void OnUnpacked(uint32_t size) override {
     std::printf("unpacked: %u bytes\nchunks (offset in the unpacked data, tag, length):\n",
