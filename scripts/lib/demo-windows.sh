@@ -28,6 +28,12 @@ rm -rf "$demo"
 mkdir -p "$demo/Pelnor 4/setup" "$demo/update"
 printf '[Parts]\r\npart.qdb=qdb-12AB3401\r\npart.setup=setup-0000045A\r\n' \
   > "$demo/Pelnor 4/setup/setup.ini"
+# The update offers QDB 12AB35-01 for setup build 1110 (0x456), newer than
+# the installed 12AB34-01, so the run goes on to the setup step.
+cmake --preset native >/dev/null
+cmake --build --preset native --target qdbpack >/dev/null
+"$root/build/native/tools/qdbpack/qdbpack" build -o "$demo/update/prod-ed_alpha.qdu" \
+  --part qdb:qdb:12AB35-01 --part setup:setup:1110
 folder="Z:${demo//\//\\}\\Pelnor 4"
 printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Brantel Software\\Pelnor\\4.0]\r\n"Pelnor4ProgramFolder"="%s"\r\n"Product"="ed_alpha"\r\n"SetupVersion"=dword:00000456\r\n' \
   "${folder//\\/\\\\}" > "$demo/registry.reg"
