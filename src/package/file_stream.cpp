@@ -13,6 +13,20 @@ namespace {
 constexpr uint32_t kPieceSize = 4u * 1024 * 1024;
 
 
+// Hands count bytes to piece(offset, n) in pieces of at most 4 MiB until
+// all went or a piece moved nothing (0 or -1).  Returns the bytes moved.
+template <typename Piece>
+uint32_t TransferInPieces(uint32_t count, Piece piece) {
+  uint32_t total = 0;
+  while (total < count) {
+    const uint32_t n = count - total < kPieceSize ? count - total : kPieceSize;
+    const int done = piece(total, n);
+    if (done <= 0) break;
+    total += static_cast<uint32_t>(done);
+  }
+  return total;
+}
+
 }  // namespace
 
 FileStream::~FileStream() { Close(); }
@@ -41,21 +55,10 @@ bool FileStream::Read(void* destination, uint32_t count,
   }
   sizeStale = false;
   unsigned char* out = static_cast<unsigned char*>(destination);
-  uint32_t total = 0;
-  while (total < count) {
-    const uint32_t piece = count - total < kPieceSize ? count - total : kPieceSize;
-    const int done = platform::FileRead(descriptor, out + total, piece);
-    if (done <= 0) break;
-    total += static_cast<uint32_t>(done);
-  }
-  if (transferred) *transferred = total;
-  if (total != count) {
-    lastError = ErrnoToWinError(platform::ErrorNumber());
-    return false;
-  }
-  position = static_cast<uint32_t>(
-      platform::FileSeek(descriptor, 0, platform::kSeekCur));
-  return true;
+  const uint32_t total = TransferInPieces(count, [&](uint32_t at, uint32_t n) {
+    return platform::FileRead(descriptor, out + at, n);
+  });
+  return FinishTransfer(total, count, transferred);
 }
 
 bool FileStream::Write(const void* source, uint32_t count,
@@ -65,13 +68,16 @@ bool FileStream::Write(const void* source, uint32_t count,
     return false;
   }
   const unsigned char* in = static_cast<const unsigned char*>(source);
-  uint32_t total = 0;
-  while (total < count) {
-    const uint32_t piece = count - total < kPieceSize ? count - total : kPieceSize;
-    const int done = platform::FileWrite(descriptor, in + total, piece);
-    if (done <= 0) break;
-    total += static_cast<uint32_t>(done);
-  }
+  const uint32_t total = TransferInPieces(count, [&](uint32_t at, uint32_t n) {
+    return platform::FileWrite(descriptor, in + at, n);
+  });
+  if (!FinishTransfer(total, count, transferred)) return false;
+  sizeStale = true;
+  return true;
+}
+
+bool FileStream::FinishTransfer(uint32_t total, uint32_t count,
+                                uint32_t* transferred) {
   if (transferred) *transferred = total;
   if (total != count) {
     lastError = ErrnoToWinError(platform::ErrorNumber());
@@ -79,7 +85,6 @@ bool FileStream::Write(const void* source, uint32_t count,
   }
   position = static_cast<uint32_t>(
       platform::FileSeek(descriptor, 0, platform::kSeekCur));
-  sizeStale = true;
   return true;
 }
 

@@ -55,6 +55,11 @@ class FileStream : public ByteStream {
   std::unique_ptr<char[]> deletePath;  // null: nothing to delete
   int descriptor = -1;
   uint32_t lastError = 0;
+
+ private:
+  // Ends a Read or Write that moved total of count bytes: stores total in
+  // transferred, then sets lastError (short) or refreshes position.
+  bool FinishTransfer(uint32_t total, uint32_t count, uint32_t* transferred);
 };
 
 }  // namespace qdbupd
