@@ -3,6 +3,7 @@
 // registry file and profile cases that Windows has no counterpart for.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -148,6 +149,19 @@ TEST(CodePage, ToUtf16ReplacesWhatDoesNotDecode) {
   EXPECT_EQ(platform::ConvertToUtf16(20127, "a\xe8"), u"a\uFFFD");
   EXPECT_EQ(platform::ConvertToUtf16(932, "\x82"),
             u"\uFFFD");  // cut double byte
+}
+
+// A package path that names a FIFO must not hang the run: the open does
+// not wait for a writer, and without one the file reads as empty.
+TEST(File, FifoOpensWithoutWaitingAndReadsEmpty) {
+  TempDir dir;
+  const std::string fifo = dir.File("prod-ed_alpha.qdu");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int fd = platform::FileOpenReadOnly(fifo.c_str());
+  ASSERT_GE(fd, 0);
+  char byte;
+  EXPECT_EQ(platform::FileRead(fd, &byte, 1), 0);
+  EXPECT_EQ(platform::FileClose(fd), 0);
 }
 
 TEST(Path, BackslashesBecomeSlashes) {

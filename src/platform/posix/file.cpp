@@ -147,7 +147,9 @@ int FileOpenReadOnly(const char* path) {
     return -1;
   }
   try {
-    Descriptor fd(open(ToPosixPath(path).c_str(), O_RDONLY | O_CLOEXEC));
+    // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; reads
+    // block again as _read's do (a FIFO without a writer reads as empty).
+    Descriptor fd(open(ToPosixPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) return -1;
     // _open refuses a folder with EACCES; open() would take it.
     struct stat status {};
@@ -155,6 +157,8 @@ int FileOpenReadOnly(const char* path) {
       errno = EACCES;
       return -1;
     }
+    const int flags = fcntl(fd.get(), F_GETFL);
+    if (flags >= 0) fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
     return fd.Release();
   } catch (const std::bad_alloc&) {
     errno = ENOMEM;
