@@ -12,7 +12,6 @@ namespace {
 // The largest piece handed to one descriptor read or write.
 constexpr uint32_t kPieceSize = 4u * 1024 * 1024;
 
-
 // Hands count bytes to piece(offset, n) in pieces of at most 4 MiB until
 // all went or a piece moved nothing (0 or -1).  Returns the bytes moved.
 template <typename Piece>

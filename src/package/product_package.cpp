@@ -54,14 +54,33 @@ uint32_t LittleEndian32(const unsigned char* bytes) {
          static_cast<uint32_t>(bytes[3]) << 24;
 }
 
-// The text of a NAME or TYPE payload, up to its first NUL.
-std::string PayloadText(const unsigned char* block, uint32_t length) {
-  const void* nul = std::memchr(block, '\0', length);
+// A TYPE payload is read as text, up to its first NUL; a NAME keeps all
+// its bytes.
+std::string PayloadText(const unsigned char* block, uint32_t length,
+                        bool toFirstNul) {
+  const void* nul = toFirstNul ? std::memchr(block, '\0', length) : nullptr;
   const size_t used =
       nul ? static_cast<size_t>(static_cast<const unsigned char*>(nul) - block)
           : length;
   return std::string(reinterpret_cast<const char*>(block), used);
 }
+
+// Hands a block back to its stream on every path out.
+class HeldBlock {
+ public:
+  HeldBlock(ByteStream* stream, const unsigned char* block)
+      : stream_(stream), block_(block) {}
+  ~HeldBlock() {
+    if (block_) stream_->ReleaseBlock(block_);
+  }
+  HeldBlock(const HeldBlock&) = delete;
+  HeldBlock& operator=(const HeldBlock&) = delete;
+  const unsigned char* get() const { return block_; }
+
+ private:
+  ByteStream* stream_;
+  const unsigned char* block_;
+};
 
 // One chunk header read at the stream's position.
 struct ChunkHeader {
@@ -87,7 +106,7 @@ bool ReadChunkHeader(ByteStream* stream, ChunkHeader* header) {
 
 // Why zlib refused a stream, in zlib's own words, for the observer: the
 // stream is unpacked again into a scratch buffer to see where it stops.
-std::string ZlibFailure(const unsigned char* packed, uint32_t packedSize,
+const char* ZlibFailure(const unsigned char* packed, uint32_t packedSize,
                         uint32_t unpackedSize) {
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) return "zlib cannot start";
@@ -100,7 +119,7 @@ std::string ZlibFailure(const unsigned char* packed, uint32_t packedSize,
     stream.avail_out = sizeof scratch;
     result = inflate(&stream, Z_NO_FLUSH);
   } while (result == Z_OK && stream.total_out <= unpackedSize);
-  std::string why;
+  const char* why;  // zlib's messages are static texts
   if (result == Z_STREAM_END || stream.total_out > unpackedSize) {
     why = "it unpacks to more than U bytes";
   } else if (result == Z_BUF_ERROR) {
@@ -147,21 +166,21 @@ uint32_t UnpackPackage(ByteStream* stream, PackageData* data, uint32_t* size,
            format::kUnpackedSizeOffset, unpackedSize);
     return platform::kErrorNotEnoughMemory;
   }
-  const unsigned char* packed = stream->ReadBlock(packedSize);
-  if (packed == nullptr) {
+  HeldBlock packed(stream, stream->ReadBlock(packedSize));
+  if (packed.get() == nullptr) {
     Refuse(observer, "offset %u: no memory for the %u bytes of P",
            format::kPackedSizeOffset, packedSize);
     return platform::kErrorNotEnoughMemory;
   }
   uLongf produced = unpackedSize;
-  const int result = uncompress(unpacked.get(), &produced, packed, packedSize);
-  if (result != Z_OK && observer) {
+  const int result =
+      uncompress(unpacked.get(), &produced, packed.get(), packedSize);
+  if (result != Z_OK) {
     Refuse(observer, "offset %u: the zlib stream does not unpack: %s",
            format::kHeaderSize,
-           ZlibFailure(packed, packedSize, unpackedSize).c_str());
+           observer ? ZlibFailure(packed.get(), packedSize, unpackedSize) : "");
+    return kSetupDataInvalid;
   }
-  stream->ReleaseBlock(packed);
-  if (result != Z_OK) return kSetupDataInvalid;
   if (observer) observer->OnUnpacked(static_cast<uint32_t>(produced));
   *data = std::move(unpacked);
   *size = static_cast<uint32_t>(produced);
@@ -214,7 +233,7 @@ SetupStatus ParsePartChunk(ByteStream* stream, PartTable* parts,
       const unsigned char* block = stream->ReadBlock(chunk.length);
       if (block == nullptr) return kSetupDataInvalid;
       (chunk.tag == format::kTagName ? name : type) =
-          PayloadText(block, chunk.length);
+          PayloadText(block, chunk.length, chunk.tag == format::kTagType);
       stream->ReleaseBlock(block);
     } else if (chunk.tag == format::kTagVersion) {
       if (chunk.length == format::kVersionSize) {
@@ -308,8 +327,12 @@ SetupStatus WalkPackageChunks(unsigned char* data, uint32_t size,
       (void)stream.Seek(static_cast<int32_t>(chunk.next), kSeekFromStart);
     }
   } catch (const std::bad_alloc&) {
-    Refuse(observer, "memory ran out while the chunks were read");
     result = kSetupDataInvalid;
+    try {
+      Refuse(observer, "memory ran out while the chunks were read");
+    } catch (...) {
+      // An observer that cannot take the news changes nothing.
+    }
   } catch (...) {
     result = kSetupDataInvalid;
   }

@@ -18,6 +18,8 @@ namespace qdbupd {
 
 // Told what the reader meets on its way and, when it refuses a package,
 // where and why.  Tools use it to explain a package; the run passes none.
+// An exception thrown by an observer inside the chunk walk ends the walk
+// like any failure there.
 // Offsets at depth 0 count from the start of the file for the header and
 // from the start of the unpacked data for chunks; at depth 1 (inside a
 // PART) they count from the start of the unpacked data too.
@@ -37,7 +39,7 @@ class PackageObserver {
                       int32_t /*version*/) {}
   // The reader refuses the package for reason (said once, at the first
   // failure).
-  virtual void OnRefusal(const std::string& /*reason*/) {}
+  virtual void OnRefusal(const char* /*reason*/) {}
 };
 
 // Frees a buffer of malloc's.

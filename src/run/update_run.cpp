@@ -1,8 +1,8 @@
 #include "run/update_run.h"
 
+#include "package/product_package.h"
 #include "run/command_line.h"
 #include "run/join_path.h"
-#include "package/product_package.h"
 #include "run/outcome_report.h"
 
 namespace qdbupd {

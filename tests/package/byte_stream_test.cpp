@@ -157,6 +157,26 @@ TEST_F(FileStreamTest, ShortReadFailsAndKeepsThePosition) {
   EXPECT_EQ(stream.ReadU32(), 0x1211100Fu);
 }
 
+// One Read larger than the 4 MiB pieces that go to the descriptor.
+TEST_F(FileStreamTest, ReadAcrossThePieceSize) {
+  const uint32_t kSize = 4u * 1024 * 1024 + 10;
+  std::string bytes(kSize, '\0');
+  for (uint32_t i = 0; i < kSize; ++i) bytes[i] = static_cast<char>(i % 251);
+  const std::string path = dir_.File("big.bin");
+  testing::WriteFile(path, bytes);
+  FileStream stream;
+  ASSERT_TRUE(stream.Open(path));
+  std::unique_ptr<unsigned char[]> out(new unsigned char[kSize + 1]);
+  uint32_t transferred = 0;
+  ASSERT_TRUE(stream.Read(out.get(), kSize, &transferred));
+  EXPECT_EQ(transferred, kSize);
+  EXPECT_EQ(stream.position, kSize);
+  EXPECT_EQ(std::memcmp(out.get(), bytes.data(), kSize), 0);
+  stream.Seek(0, kSeekFromStart);
+  EXPECT_FALSE(stream.Read(out.get(), kSize + 1, &transferred));
+  EXPECT_EQ(transferred, kSize);
+}
+
 TEST_F(FileStreamTest, BlockPastTheEndIsZeroFilled) {
   FileStream stream;
   ASSERT_TRUE(stream.Open(HundredBytes()));

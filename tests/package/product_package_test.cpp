@@ -120,8 +120,14 @@ std::vector<Case> Cases() {
       {"no NAME", Pack(Part(Chunk("TYPE", "qdb") + Vers(kQdb))), kBroken},
       {"empty NAME", Pack(Part(Chunk("TYPE", "qdb") + Chunk("NAME", "") + Vers(kQdb))),
        kBroken},
-      {"NAME that begins with a NUL",
-       Pack(Part(Chunk("TYPE", "qdb") + Chunk("NAME", std::string("\0x", 2)) + Vers(kQdb))),
+      {"the later of two NAMEs wins",
+       Pack(Part(Chunk("TYPE", "qdb") + Chunk("NAME", "old") + Chunk("NAME", "qdb") +
+                 Vers(kQdb)) +
+            SetupPart()),
+       kWhole},
+      {"a good VERS after one of 2 bytes does not mend the part",
+       Pack(Part(Chunk("TYPE", "qdb") + Chunk("NAME", "qdb") + Chunk("VERS", "12") +
+                 Vers(kQdb))),
        kBroken},
       {"no VERS", Pack(Part(Chunk("TYPE", "qdb") + Chunk("NAME", "qdb"))), kBroken},
       {"NAME past the end of its PART",
@@ -236,26 +242,41 @@ TEST_F(ProductPackageTest, LoadReportsWhyTheFileCouldNotBeUnpacked) {
   EXPECT_EQ(size, 77u);
 }
 
-// A header that claims 4 GiB for U and P: where the allocation fails the
-// read fails; where it succeeds, the memory is not touched beyond what the
-// file holds.
+// A header that claims 4 GiB: where the allocation fails the read fails;
+// where it succeeds, the memory is not touched beyond what the file holds
+// (zlib stops at the end of its stream).
 TEST_F(ProductPackageTest, HugeDeclaredSizesCostOnlyTheRealContent) {
-  const std::string file = WithP(WithU(Pack(Qdb() + SetupPart()), 0xFFFFFFFFu), 0xFFFFFFFFu);
+  const std::string valid = Pack(Qdb() + SetupPart());
+  const struct {
+    const char* name;
+    std::string file;
+  } kCases[] = {
+      {"huge U", WithU(valid, 0xFFFFFFFFu)},
+      {"huge P", WithP(valid, 0xFFFFFFFFu)},
+      {"both", WithP(WithU(valid, 0xFFFFFFFFu), 0xFFFFFFFFu)},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    parts_ = PartTable();
 #if defined(QDBUPD_MEASURE_PEAK_MEMORY)
-  struct rusage before {};
-  getrusage(RUSAGE_SELF, &before);
+    struct rusage before {};
+    getrusage(RUSAGE_SELF, &before);
 #endif
-  const SetupStatus status = Read(file);
-  if (sizeof(void*) == 4) {
-    EXPECT_EQ(status, kSetupDataInvalid);
-  } else if (status == 0) {
-    EXPECT_EQ(parts_.qdb.offeredVersion, kQdb);
+    const SetupStatus status = Read(c.file);
+    if (sizeof(void*) == 4) {
+      EXPECT_EQ(status, kSetupDataInvalid);  // 4 GiB cannot be had
+    } else if (status == 0) {
+      EXPECT_EQ(parts_.qdb.offeredVersion, kQdb);
+    } else {
+      EXPECT_EQ(status, kSetupDataInvalid);
+    }
+#if defined(QDBUPD_MEASURE_PEAK_MEMORY)
+    EXPECT_EQ(status, 0u);
+    struct rusage after {};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024);  // KiB
+#endif
   }
-#if defined(QDBUPD_MEASURE_PEAK_MEMORY)
-  struct rusage after {};
-  getrusage(RUSAGE_SELF, &after);
-  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024);  // KiB
-#endif
 }
 
 // Random damage to valid packages, seeded and bounded: the reader answers

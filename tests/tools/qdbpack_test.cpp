@@ -81,6 +81,8 @@ TEST_F(QdbpackTest, ShowSaysWhereAndWhyTheReaderRefuses) {
   ASSERT_TRUE(qdbpack::PackPackage(qdbpack::PartChunk({"qdb", "qdb", 5}) + "FOR", &tail));
   std::string adler = valid;
   adler.back() ^= 1;
+  std::string smallU = valid;
+  smallU.replace(16, 4, qdbpack::U32(10));
   const struct {
     const char* name;
     std::string bytes;
@@ -90,7 +92,7 @@ TEST_F(QdbpackTest, ShowSaysWhereAndWhyTheReaderRefuses) {
       {"short", valid.substr(0, 20), "shorter than its 24-byte header"},
       {"adler", adler, "offset 24: the zlib stream does not unpack: incorrect data check"},
       {"cut", valid.substr(0, valid.size() - 4), "the file ends 4 bytes before the end of P"},
-      {"u", valid.replace(16, 4, qdbpack::U32(10)), "unpacks to more than U bytes"},
+      {"u", smallU, "unpacks to more than U bytes"},
       {"vers", badVers, "offset 28: VERS of 2 bytes, not 4"},
       {"tail", tail, "offset 42: 3 bytes at the end, too few for a chunk"},
   };
@@ -113,6 +115,9 @@ TEST_F(QdbpackTest, BadUsageExitsTwoAndChangesNoFile) {
       "build",
       "build --part qdb:qdb:1",
       "build -o FILE --part qdb:qdb",
+      "build -o FILE --part qdb:qdb:1",
+      "build -o FILE --part setup:s:1",
+      "build -o FILE --part qdb:qdb:1 --part setup:s:1 --part QDB:q:2",
       "build -o FILE --part qdb::1",
       "build -o FILE --part database:x:1",
       "build -o FILE --part qdb:qdb:12AB35-0G",
@@ -139,9 +144,32 @@ TEST_F(QdbpackTest, BadUsageExitsTwoAndChangesNoFile) {
 }
 
 TEST_F(QdbpackTest, UnwritableOutputFailsAndLeavesNothing) {
-  EXPECT_EQ(Run("build -o " + dir_.File("no/such/folder/p.qdu") + " --part qdb:qdb:1"), 1);
+  EXPECT_EQ(Run("build -o " + dir_.File("no/such/folder/p.qdu") +
+                " --part qdb:qdb:1 --part setup:setup:1110"),
+            1);
   EXPECT_NE(err_.find("cannot write"), std::string::npos) << err_;
   EXPECT_EQ(Files(), 0);
+}
+
+TEST_F(QdbpackTest, BuildReplacesAnExistingFileWhole) {
+  const std::string file = dir_.File("p.qdu");
+  testing::WriteFile(file, "old content");
+  ASSERT_EQ(Run("build -o " + file + " --part qdb:qdb:2 --part setup:setup:1110"), 0)
+      << err_;
+  PartTable parts;
+  bool refused = false;
+  EXPECT_EQ(ReadProductPackage(file, &parts, &refused), 0u);
+  EXPECT_EQ(parts.qdb.offeredVersion, 2);
+  EXPECT_EQ(Files(), 1);  // no temporary file left beside it
+}
+
+TEST_F(QdbpackTest, ShowNotesAPackageThatOffersNoVersions) {
+  std::string file;
+  ASSERT_TRUE(qdbpack::PackPackage(qdbpack::RefusedChunk({1000}), &file));
+  testing::WriteFile(dir_.File("empty.qdu"), file);
+  EXPECT_EQ(Run("show " + dir_.File("empty.qdu")), 0);
+  EXPECT_NE(out_.find("offers no qdb version"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("offers no setup build"), std::string::npos) << out_;
 }
 
 TEST_F(QdbpackTest, HelpForEachCommand) {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -19,18 +20,34 @@ std::string Describe(const std::string& what, const std::string& path, int error
 
 }  // namespace
 
-bool WriteOutputFile(const std::string& path, const std::string& bytes,
+bool WriteOutputFile(const std::string& outputPath, const std::string& bytes,
                      std::string* error) {
+  // A link is followed, so that the file it names is replaced, not the link.
+  std::error_code ignored;
+  std::string path = outputPath;
+  if (std::filesystem::is_symlink(outputPath, ignored)) {
+    const std::string target =
+        std::filesystem::weakly_canonical(outputPath, ignored).string();
+    if (!target.empty()) path = target;
+  }
   std::string temp = path + ".tmp-XXXXXX";
   const int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
-    *error = Describe("cannot write beside", path, errno);
+    *error = Describe("cannot write beside", outputPath, errno);
     return false;
   }
-  // mkostemp makes the file private; an output file gets the usual mode.
-  const mode_t mask = umask(0);
-  umask(mask);
-  bool ok = fchmod(fd, 0666 & ~mask) == 0;
+  // mkostemp makes the file private: a replaced file keeps its mode, a new
+  // one gets the usual mode.
+  struct stat old {};
+  mode_t mode;
+  if (stat(path.c_str(), &old) == 0) {
+    mode = old.st_mode & 07777;
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  bool ok = fchmod(fd, mode) == 0;
   size_t done = 0;
   while (ok && done < bytes.size()) {
     const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
@@ -49,7 +66,7 @@ bool WriteOutputFile(const std::string& path, const std::string& bytes,
   }
   if (!ok) {
     unlink(temp.c_str());
-    *error = Describe("cannot write", path, saved);
+    *error = Describe("cannot write", outputPath, saved);
   }
   return ok;
 }

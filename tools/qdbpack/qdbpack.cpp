@@ -39,7 +39,10 @@ const char kBuildHelp[] =
     "zlib-compressed behind the package header.\n"
     "\n"
     "  -o FILE          the package file to write; it appears whole or not at all\n"
-    "  --part T:N:V     a part: TYPE program, qdb, news or setup; NAME; VERSION\n"
+    "                   (an existing file, or the file a link names, is replaced\n"
+    "                   and keeps its permissions)\n"
+    "  --part T:N:V     a part: TYPE program, qdb, news or setup; NAME; VERSION;\n"
+    "                   exactly one qdb and one setup part are needed\n"
     "  --refuse BUILD   an installed setup build that this update refuses\n"
     "\n"
     "VERSION and BUILD are decimal or 0x-hexadecimal 32-bit numbers; a qdb\n"
@@ -153,6 +156,16 @@ int Build(const std::vector<std::string>& args) {
     }
   }
   if (output.empty()) return UsageError("build: -o FILE is missing");
+  // The run compares the offered qdb version and setup build with the
+  // installed ones: a package needs exactly one of each.
+  for (PartKind kind : {kPartQdb, kPartSetup}) {
+    int count = 0;
+    for (const PartSpec& part : parts) count += PartKindFromName(part.type) == kind;
+    if (count != 1) {
+      return UsageError(std::string("build: give exactly one ") + PartKindName(kind) +
+                        " part (" + std::to_string(count) + " given)");
+    }
+  }
 
   std::string file;
   if (!PackPackage(PackageChunks(parts, refused), &file)) {
@@ -205,7 +218,7 @@ class ShowObserver : public PackageObserver {
     else if (kind == kPartProgram || kind == kPartNews) line += " (not updated: ignored)";
     parts_.push_back(line);
   }
-  void OnRefusal(const std::string& reason) override { reason_ = reason; }
+  void OnRefusal(const char* reason) override { reason_ = reason; }
 
   void PrintSummary() const {
     std::printf("parts:\n");
@@ -251,6 +264,14 @@ int Show(const std::vector<std::string>& args) {
     return kExitDamaged;
   }
   std::printf("qdbupd reads this package whole\n");
+  if (parts.qdb.offeredVersion == kNoVersion) {
+    std::printf("note: it offers no qdb version, so every run ends \"already up to "
+                "date\" or \"older\"\n");
+  }
+  if (parts.setup.offeredVersion == kNoVersion) {
+    std::printf("note: it offers no setup build, so every run ends \"program too "
+                "new\"\n");
+  }
   return kExitFine;
 }
 
