@@ -23,3 +23,17 @@ function(qdbupd_library name)
   add_library(${name} STATIC ${ARG_SOURCES})
   target_link_libraries(${name} PUBLIC qdbupd_compile_options ${ARG_DEPENDS})
 endfunction()
+
+# qdbupd_setup_library(NAME SOURCES... [DEPENDS libs...]): a library with the
+# setup library's entry points, named NAME.dll in every build (an ELF shared
+# object natively).  The 32-bit Windows build exports the __stdcall entry
+# points without their "@20".
+function(qdbupd_setup_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_library(${name} SHARED ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE qdbupd_compile_options ${ARG_DEPENDS})
+  set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".dll")
+  if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+    target_link_options(${name} PRIVATE -Wl,--kill-at)
+  endif()
+endfunction()

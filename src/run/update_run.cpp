@@ -4,6 +4,7 @@
 #include "run/command_line.h"
 #include "run/join_path.h"
 #include "run/outcome_report.h"
+#include "setup/setup_library_call.h"
 
 namespace qdbupd {
 
@@ -56,8 +57,10 @@ void RunStages(const std::string& commandTail, RunContext* context) {
 
   if (!DecideVersions(context->parts, &context->state.outcome)) return;
 
-  // Handing the update to the setup library is not part of this build yet.
-  context->state.outcome = InstallFailed;
+  context->state.outcome =
+      CallSetupLibrary(context->install.setupFolder,
+                       context->options.storageFolder,
+                       context->options.oemName, &context->state);
 }
 
 int RunUpdate(platform::ModuleHandle module, const char* commandTail) {

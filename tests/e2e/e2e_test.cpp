@@ -37,18 +37,7 @@ const char kCzech260Ascii[] =
     "Pelnor 4 pravd?podobn? nen? nainstalov?n, nebo je instalace po?kozena.\n"
     "St?hn?te, pros?m, pln? instala?n? soubor a p?einstalujte.";
 
-std::string ProgramPath() {
-  std::string path = QDBUPD_PROGRAM_PATH;
-#if defined(_WIN32)
-  // The build names the program by its path on the build machine; wine
-  // reaches that file system as drive Z:.
-  if (!path.empty() && path[0] == '/') path = "Z:" + path;
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
-#endif
-  return path;
-}
+std::string ProgramPath() { return testing::BuildMachinePath(QDBUPD_PROGRAM_PATH); }
 
 struct Row {
   const char* name;

@@ -58,4 +58,23 @@ std::string ReadFile(const std::string& path) {
   return content.str();
 }
 
+std::string BuildMachinePath(const std::string& path) {
+#if defined(_WIN32)
+  std::string result = (!path.empty() && path[0] == '/') ? "Z:" + path : path;
+  for (char& c : result) {
+    if (c == '/') c = '\\';
+  }
+  return result;
+#else
+  return path;
+#endif
+}
+
+void CopyFile(const std::string& from, const std::string& to) {
+  std::error_code error;
+  fs::copy_file(fs::path(from), fs::path(to), fs::copy_options::overwrite_existing,
+                error);
+  if (error) ADD_FAILURE() << "cannot copy " << from << " to " << to << ": " << error.message();
+}
+
 }  // namespace qdbupd::testing

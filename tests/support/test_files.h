@@ -34,6 +34,14 @@ void WriteFile(const std::string& path, const std::string& bytes);
 // The whole content of a file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 
+// A path of the build machine (as the build names its outputs) as this
+// process reaches it: unchanged natively; under wine on drive Z: with
+// backslashes.
+std::string BuildMachinePath(const std::string& path);
+
+// Copies a file; fails the current test when it cannot.
+void CopyFile(const std::string& from, const std::string& to);
+
 }  // namespace qdbupd::testing
 
 #endif  // QDBUPD_TESTS_SUPPORT_TEST_FILES_H_
