@@ -5,6 +5,7 @@
 #ifndef QDBUPD_PLATFORM_TESTING_H_
 #define QDBUPD_PLATFORM_TESTING_H_
 
+#include <cstdint>
 #include <string>
 
 namespace qdbupd::platform::testing {
@@ -31,6 +32,21 @@ void SetEnvironment(const std::string& name, const char* value);
 // it and returns its exit code; -1 when it could not be started.
 int RunProcess(const std::string& commandLine, const std::string& outFile,
                const std::string& errFile);
+
+// An exclusive lock on a lock file, taken the way the reference setup
+// library takes it (flock natively, LockFileEx on Windows) and held until
+// the object goes.
+class HeldFileLock {
+ public:
+  explicit HeldFileLock(const std::string& file);
+  ~HeldFileLock();
+  HeldFileLock(const HeldFileLock&) = delete;
+  HeldFileLock& operator=(const HeldFileLock&) = delete;
+  bool held() const { return handle_ != -1; }
+
+ private:
+  intptr_t handle_ = -1;
+};
 
 }  // namespace qdbupd::platform::testing
 

@@ -1,0 +1,181 @@
+// The reference setup library as the bridge uses it: copied into a test
+// installation's setup folder, loaded, and its two entry points called.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "package_writer.h"
+#include "platform/platform.h"
+#include "platform/testing.h"
+#include "run/setup_status.h"
+#include "setup/setup_entry_points.h"
+#include "support/reg_writer.h"
+#include "support/test_files.h"
+
+namespace qdbupd {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kIni[] =
+    "[Parts]\r\npart.program=program-456\r\npart.qdb=qdb-12AB3501\r\n"
+    "part.setup=setup-456\r\n";
+
+class ReferenceInstcoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::RegWriter writer;
+    writer.Key("HKEY_LOCAL_MACHINE\\Software\\Brantel Software\\Pelnor\\4.0")
+        .String("Pelnor4ProgramFolder", dir_.File("Prog"))
+        .Dword("SetupVersion", 1110);
+    writer.Save(dir_.File("registry.reg"));
+    ASSERT_TRUE(platform::testing::UseRegistryFixture(dir_.File("registry.reg")));
+    testing::WriteFile(dir_.File("Prog/setup/setup.ini"), kIni);
+    testing::WriteFile(dir_.File("Prog/qdb/main.qdb"), "old main");
+    testing::CopyFile(testing::BuildMachinePath(QDBUPD_REFERENCE_INSTCORE),
+                      dir_.File("Prog/setup/instcore.dll"));
+    Offer(0x12AB3601);
+    testing::WriteFile(dir_.File("update/qdb/main.qdb"), "new main");
+    testing::WriteFile(dir_.File("update/qdb/extra.qdb"), "new extra");
+
+    library_ = platform::OpenLibrary(dir_.File("Prog/setup/instcore.dll").c_str());
+    ASSERT_NE(library_, nullptr);
+    packages_ = Find(kUpdatePackagesEntry);
+    files_ = Find(kUpdateFilesEntry);
+  }
+  void TearDown() override {
+    platform::CloseLibrary(library_);
+    (void)platform::testing::UseRegistryFixture("");
+  }
+
+  void Offer(int32_t qdb) {
+    std::string file;
+    ASSERT_TRUE(qdbpack::PackPackage(
+        qdbpack::PackageChunks({{"qdb", "qdb", qdb}, {"setup", "setup", 1110}}, {}), &file));
+    testing::WriteFile(dir_.File("update/prod-ed_alpha.qdu"), file);
+  }
+  SetupEntryPoint Find(const char* name) {
+    void* address = platform::FindEntryPoint(library_, name);
+    SetupEntryPoint entry = nullptr;
+    std::memcpy(&entry, &address, sizeof entry);
+    return entry;
+  }
+  int32_t UpdatePackages(const std::string& storage) {
+    const std::string command = kStorageCommandPrefix + storage;
+    return packages_(nullptr, command.c_str(), 1, 2, &status_);
+  }
+  int32_t UpdateFiles() { return files_(nullptr, kFilesCommand, 1, 2, &status_); }
+
+  // The installation is as it was, no staged file is left, and the lock is
+  // free again.
+  void ExpectUntouched() {
+    EXPECT_EQ(testing::ReadFile(dir_.File("Prog/setup/setup.ini")), kIni);
+    EXPECT_EQ(testing::ReadFile(dir_.File("Prog/qdb/main.qdb")), "old main");
+    EXPECT_FALSE(fs::exists(dir_.File("Prog/qdb/extra.qdb")));
+    ExpectNoStagedFiles();
+    platform::testing::HeldFileLock lock(dir_.File("Prog/setup/instcore.lock"));
+    EXPECT_TRUE(lock.held());
+  }
+  void ExpectNoStagedFiles() {
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_.File("Prog"), error)) {
+      EXPECT_EQ(entry.path().string().find(".instcore-new"), std::string::npos)
+          << entry.path().string();
+    }
+  }
+
+  testing::TempDir dir_;
+  platform::LibraryHandle library_ = nullptr;
+  SetupEntryPoint packages_ = nullptr;
+  SetupEntryPoint files_ = nullptr;
+  uint32_t status_ = 0xFFFFFFFFu;
+};
+
+TEST_F(ReferenceInstcoreTest, StagesThenCompletesTheUpdate) {
+  ASSERT_NE(packages_, nullptr);
+  ASSERT_NE(files_, nullptr);
+  EXPECT_EQ(UpdatePackages(dir_.File("update")), 0);
+  EXPECT_EQ(status_, kSetupSuccess);
+  // Staged beside the targets, which are still the old ones.
+  EXPECT_EQ(testing::ReadFile(dir_.File("Prog/qdb/main.qdb")), "old main");
+  EXPECT_EQ(testing::ReadFile(dir_.File("Prog/qdb/main.qdb.instcore-new")), "new main");
+  EXPECT_EQ(testing::ReadFile(dir_.File("Prog/setup/setup.ini")), kIni);
+  {
+    platform::testing::HeldFileLock lock(dir_.File("Prog/setup/instcore.lock"));
+    EXPECT_FALSE(lock.held());  // held between the two calls
+  }
+
+  EXPECT_EQ(UpdateFiles(), 0);
+  EXPECT_EQ(status_, kSetupSuccess);
+  EXPECT_EQ(testing::ReadFile(dir_.File("Prog/qdb/main.qdb")), "new main");
+  EXPECT_EQ(testing::ReadFile(dir_.File("Prog/qdb/extra.qdb")), "new extra");
+  EXPECT_EQ(testing::ReadFile(dir_.File("Prog/setup/setup.ini")),
+            "[Parts]\r\npart.program=program-456\r\npart.qdb=qdb-12AB3601\r\n"
+            "part.setup=setup-456\r\n");
+  ExpectNoStagedFiles();
+  {
+    platform::testing::HeldFileLock lock(dir_.File("Prog/setup/instcore.lock"));
+    EXPECT_TRUE(lock.held());  // released
+  }
+
+  // The same update again has nothing to do.
+  EXPECT_EQ(UpdatePackages(dir_.File("update")), 0);
+  EXPECT_EQ(status_, kSetupSuccessOther);
+}
+
+TEST_F(ReferenceInstcoreTest, NothingToDoWhenSetupIniNamesTheOfferedVersion) {
+  Offer(0x12AB3501);
+  EXPECT_EQ(UpdatePackages(dir_.File("update")), 0);
+  EXPECT_EQ(status_, kSetupSuccessOther);
+  ExpectUntouched();
+}
+
+TEST_F(ReferenceInstcoreTest, AnotherHolderOfTheLockMeansBusy) {
+  {
+    platform::testing::HeldFileLock lock(dir_.File("Prog/setup/instcore.lock"));
+    ASSERT_TRUE(lock.held());
+    EXPECT_EQ(UpdatePackages(dir_.File("update")), kReturnBusy);
+    EXPECT_EQ(status_, kSetupBusy);
+    EXPECT_EQ(testing::ReadFile(dir_.File("Prog/qdb/main.qdb")), "old main");
+    ExpectNoStagedFiles();
+  }
+  EXPECT_EQ(UpdatePackages(dir_.File("update")), 0);
+  EXPECT_EQ(status_, kSetupSuccess);
+}
+
+TEST_F(ReferenceInstcoreTest, FailuresAreStatusesAndChangeNothing) {
+  EXPECT_NE(UpdatePackages(dir_.File("missing")), 0);
+  EXPECT_EQ(status_, 3u);
+  ExpectUntouched();
+
+  EXPECT_NE(packages_(nullptr, "/sfx", 1, 2, &status_), 0);
+  EXPECT_EQ(status_, 87u);
+  ExpectUntouched();
+
+  EXPECT_NE(UpdateFiles(), 0);  // nothing was staged
+  EXPECT_EQ(status_, kSetupDataInvalid);
+  ExpectUntouched();
+
+  EXPECT_NE(packages_(nullptr, "/sfx /sfxstorage x", 1, 2, nullptr), 0);
+
+  testing::WriteFile(dir_.File("update/prod-ed_alpha.qdu"), "KZVsetupFPkgFile broken");
+  EXPECT_NE(UpdatePackages(dir_.File("update")), 0);
+  EXPECT_EQ(status_, kSetupDataInvalid);
+  ExpectUntouched();
+
+  // The program's database folder cannot take the staged files.
+  Offer(0x12AB3601);
+  fs::remove_all(dir_.File("Prog/qdb"));
+  testing::WriteFile(dir_.File("Prog/qdb"), "a file where the folder was");
+  EXPECT_NE(UpdatePackages(dir_.File("update")), 0);
+  EXPECT_NE(status_, kSetupSuccess);
+  EXPECT_EQ(testing::ReadFile(dir_.File("Prog/qdb")), "a file where the folder was");
+  EXPECT_EQ(testing::ReadFile(dir_.File("Prog/setup/setup.ini")), kIni);
+  ExpectNoStagedFiles();
+}
+
+}  // namespace
+}  // namespace qdbupd

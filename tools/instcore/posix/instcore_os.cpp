@@ -1,0 +1,109 @@
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "instcore_os.h"
+
+namespace qdbupd::instcore {
+
+namespace {
+
+uint32_t WindowsError(int error) {
+  switch (error) {
+    case ENOENT: return 2;
+    case ENOTDIR: return 3;
+    case EACCES: case EPERM: case EROFS: case EISDIR: return 5;
+    case ENOSPC: return 112;
+    default: return 29;  // ERROR_WRITE_FAULT
+  }
+}
+
+bool SyncFolderOf(const std::filesystem::path& path) {
+  const std::filesystem::path folder =
+      path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = fsync(fd) == 0;
+  close(fd);
+  return ok;
+}
+
+}  // namespace
+
+std::filesystem::path OwnFolder() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&OwnFolder), &info) == 0 || !info.dli_fname) {
+    return {};
+  }
+  std::error_code error;
+  const std::filesystem::path self =
+      std::filesystem::absolute(info.dli_fname, error);
+  return error ? std::filesystem::path() : self.parent_path();
+}
+
+std::filesystem::path HostPath(const std::string& path) {
+  std::string result = path;
+  for (char& c : result) {
+    if (c == '\\') c = '/';
+  }
+  return result;
+}
+
+FolderLock::Result FolderLock::TryLock(const std::filesystem::path& file) {
+  Unlock();
+  const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return Result::kFailed;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const bool busy = errno == EWOULDBLOCK;
+    close(fd);
+    return busy ? Result::kBusy : Result::kFailed;
+  }
+  handle_ = fd;
+  return Result::kLocked;
+}
+
+void FolderLock::Unlock() {
+  if (handle_ == kNone) return;
+  close(static_cast<int>(handle_));  // closing the file releases the lock
+  handle_ = kNone;
+}
+
+bool WriteFileDurably(const std::filesystem::path& path, const std::string& bytes,
+                      uint32_t* error) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    *error = WindowsError(errno);
+    return false;
+  }
+  size_t done = 0;
+  bool ok = true;
+  while (ok && done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<size_t>(n);
+  }
+  ok = ok && fsync(fd) == 0;
+  const int saved = errno;
+  ok = close(fd) == 0 && ok;
+  if (!ok) {
+    *error = WindowsError(saved);
+    unlink(path.c_str());
+  }
+  return ok;
+}
+
+bool MoveOver(const std::filesystem::path& from, const std::filesystem::path& to,
+                 uint32_t* error) {
+  if (rename(from.c_str(), to.c_str()) != 0) {
+    *error = WindowsError(errno);
+    return false;
+  }
+  (void)SyncFolderOf(to);
+  return true;
+}
+
+}  // namespace qdbupd::instcore

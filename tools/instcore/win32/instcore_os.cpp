@@ -1,0 +1,84 @@
+#include <windows.h>
+
+#include "instcore_os.h"
+
+namespace qdbupd::instcore {
+
+std::filesystem::path OwnFolder() {
+  HMODULE self = nullptr;
+  if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                              GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                          reinterpret_cast<LPCSTR>(&OwnFolder), &self)) {
+    return {};
+  }
+  char name[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(self, name, sizeof name);
+  if (length == 0 || length >= sizeof name) return {};
+  return std::filesystem::path(std::string(name, length)).parent_path();
+}
+
+std::filesystem::path HostPath(const std::string& path) { return path; }
+
+FolderLock::Result FolderLock::TryLock(const std::filesystem::path& file) {
+  Unlock();
+  HANDLE handle = CreateFileA(file.string().c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return GetLastError() == ERROR_SHARING_VIOLATION ? Result::kBusy : Result::kFailed;
+  }
+  OVERLAPPED at{};
+  if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                  &at)) {
+    const bool busy = GetLastError() == ERROR_LOCK_VIOLATION;
+    CloseHandle(handle);
+    return busy ? Result::kBusy : Result::kFailed;
+  }
+  handle_ = reinterpret_cast<intptr_t>(handle);
+  return Result::kLocked;
+}
+
+void FolderLock::Unlock() {
+  if (handle_ == kNone) return;
+  CloseHandle(reinterpret_cast<HANDLE>(handle_));  // releases the lock
+  handle_ = kNone;
+}
+
+bool WriteFileDurably(const std::filesystem::path& path, const std::string& bytes,
+                      uint32_t* error) {
+  HANDLE handle = CreateFileA(path.string().c_str(), GENERIC_WRITE, 0, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    *error = GetLastError();
+    return false;
+  }
+  size_t done = 0;
+  bool ok = true;
+  while (ok && done < bytes.size()) {
+    const DWORD piece = static_cast<DWORD>(
+        bytes.size() - done < (1u << 30) ? bytes.size() - done : (1u << 30));
+    DWORD written = 0;
+    ok = WriteFile(handle, bytes.data() + done, piece, &written, nullptr) && written > 0;
+    done += written;
+  }
+  ok = ok && FlushFileBuffers(handle);
+  const DWORD saved = GetLastError();
+  ok = CloseHandle(handle) && ok;
+  if (!ok) {
+    *error = saved;
+    DeleteFileA(path.string().c_str());
+  }
+  return ok;
+}
+
+bool MoveOver(const std::filesystem::path& from, const std::filesystem::path& to,
+                 uint32_t* error) {
+  if (!MoveFileExA(from.string().c_str(), to.string().c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    *error = GetLastError();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace qdbupd::instcore
