@@ -1,12 +1,15 @@
-// Runs the built qdbupd against installations written to the registry and
-// checks the exit code of every outcome a run can reach, and natively the
-// exact title and text it shows.  Under wine the message box would wait for
-// a user, so there every run is silent and the exit code is checked.
+// Runs the built qdbupd as a user runs it, against installations written to
+// the registry, with the reference setup library (or the scriptable fake)
+// in the setup folder, and checks the exit code of every outcome a run can
+// reach and, natively, the exact title and text it shows, in English and in
+// Czech.  Under wine the message box would wait for a user, so there every
+// run is silent and the exit code is checked.
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,43 +27,116 @@ const char kKey[] = "HKEY_LOCAL_MACHINE\\Software\\Brantel Software\\Pelnor\\4.0
 const char kOemKey[] =
     "HKEY_LOCAL_MACHINE\\Software\\Brantel Software\\Pelnor\\xyz\\4.0";
 
-const char kText258[] =
-    "Extracting from the file archive failed. It's probably broken, download "
-    "again, please.";
-const char kText260[] =
+// The texts as the user sees them, English and Czech.
+struct Shown {
+  const char* title;  // null: nothing is shown
+  const char* text;
+};
+constexpr Shown kNothing = {nullptr, ""};
+constexpr Shown kUpdated = {"Message", "Database updated from 12AB35-01 to 12AB36-01.\n"};
+constexpr Shown kUpdatedCzech = {
+    "Zpráva", "Databáze QDB byla aktualizována z verze 12AB35-01 na verzi 12AB36-01.\n"};
+constexpr Shown kCurrent = {"Message", "QDB database is already up to date."};
+constexpr Shown kCurrentCzech = {"Zpráva", "Databáze QDB je již aktuální."};
+constexpr Shown kBroken = {"Error",
+                           "Extracting from the file archive failed. It's probably broken, "
+                           "download again, please."};
+constexpr Shown kBrokenCzech = {
+    "Chyba", "Souborový archív je pravděpodobně poškozen. Stáhněte jej znovu, prosím."};
+constexpr Shown kNotInstalled = {
+    "Error",
     "Pelnor 4 is probably not yet installed or the installation is broken.\n"
-    "Download full install package and reinstall, please.";
-const char kCzech260[] =
+    "Download full install package and reinstall, please."};
+constexpr Shown kNotInstalledCzech = {
+    "Chyba",
     "Pelnor 4 pravděpodobně není nainstalován, nebo je instalace poškozena.\n"
-    "Stáhněte, prosím, plný instalační soubor a přeinstalujte.";
-const char kCzech260Ascii[] =
+    "Stáhněte, prosím, plný instalační soubor a přeinstalujte."};
+constexpr Shown kNoLibrary = {
+    "Error",
+    "Can't install QDB update. Please, report following errorcodes:\n"
+    "Ver:4.8.1110\nSI: 0x00000002\nST: 0xFFFFFFFF\nLE: 0x00000000."};
+constexpr Shown kNoLibraryCzech = {
+    "Chyba",
+    "Nelze nainstalovat novou verzi.\nProsím, dejte nám na vědomí tyto chybové "
+    "hodnoty:\nVer:4.8.1110\nSI: 0x00000002\nST: 0xFFFFFFFF\nLE: 0x00000000."};
+constexpr Shown kSecondCallFailed = {
+    "Error",
+    "Can't install QDB update. Please, report following errorcodes:\n"
+    "Ver:4.8.1110\nSI: 0x00000005\nST: 0x2000000A\nLE: 0x00000000."};
+constexpr Shown kSecondCallFailedCzech = {
+    "Chyba",
+    "Nelze nainstalovat novou verzi.\nProsím, dejte nám na vědomí tyto chybové "
+    "hodnoty:\nVer:4.8.1110\nSI: 0x00000005\nST: 0x2000000A\nLE: 0x00000000."};
+constexpr Shown kBusy = {
+    "Error",
+    "Pelnor Updater is already running, that could mean internet connection problem.\n"
+    "If your computer is connected to internet and you are using third-party firewall "
+    "(not Windows Firewall), check if process pelnor.setup has allowed access to "
+    "internet.\nIf you don't have internet connection, set pelnor updates to manual. "
+    "Then try to end process 'pelnor.setup' using Task Manager and run this program "
+    "again."};
+constexpr Shown kBusyCzech = {
+    "Chyba",
+    "Instalační program je právě využíván jinou částí pelnoru. Zkuste to za chvíli "
+    "znovu, prosím."};
+constexpr Shown kTooNew = {
+    "Error",
+    "This program updates QDB database only for program version 4.8.1100 or less.\n"
+    "Installed program version is 4.8.1110.\nPlease download the latest qdbupdate again."};
+constexpr Shown kTooNewCzech = {
+    "Chyba",
+    "Tento program slouží k aktualizaci databáze pouze do verze programu 4.8.1100.\n"
+    "Nainstalována je verze 4.8.1110.\nStáhněte si znovu poslední verzi."};
+constexpr Shown kNeedsLatest = {
+    "Error",
+    "This QDB database requires latest program version.\n"
+    "Please download and update program using full setup, then run qdb update again."};
+constexpr Shown kNeedsLatestCzech = {
+    "Chyba",
+    "Tato verze databáze vyžaduje novou verzi programu.\nStáhněte plnou instalaci a "
+    "zaktualizujte program, poté znovu spusťte aktualizaci databáze"};
+constexpr Shown kOlder = {
+    "Error",
+    "This QDB database is older then currently installed. You don't need to update QDB."};
+constexpr Shown kOlderCzech = {
+    "Chyba",
+    "Tato verze databáze je starší než aktuálně nainstalovaná. Aktualizace není "
+    "potřeba."};
+constexpr Shown kNotInstalledAscii = {
+    "Chyba",
     "Pelnor 4 pravd?podobn? nen? nainstalov?n, nebo je instalace po?kozena.\n"
-    "St?hn?te, pros?m, pln? instala?n? soubor a p?einstalujte.";
+    "St?hn?te, pros?m, pln? instala?n? soubor a p?einstalujte."};
 
 std::string ProgramPath() { return testing::BuildMachinePath(QDBUPD_PROGRAM_PATH); }
+
+// What lies in the installation's setup folder as instcore.dll.
+enum class Library { kNone, kReference, kFake };
 
 struct Row {
   const char* name;
   std::function<void(RegWriter&, const std::string& folder)> registry;  // null: none
-  // The run's storage folder holds this as "prod-ed_alpha.qdu" (nothing when
-  // null) and is named where the arguments say STORAGE.
+  // The storage folder holds this as "prod-ed_alpha.qdu" (nothing when null)
+  // besides a database file qdb/main.qdb, and is named where the arguments
+  // say STORAGE.
   std::function<std::string()> package;
+  Library library;
+  const char* fakeScript;  // the fake library's answers
+  bool lockHeld;           // another updater holds the setup folder's lock
   const char* arguments;
   const char* locale;  // LC_ALL of the run
   int exitCode;
-  // What the native run shows: the stream, title and text; a null title
-  // means nothing is shown.
-  bool onStandardError;
-  const char* title;
-  const char* text;
+  Shown english;
+  Shown czech;  // shown with "/lang cze" in a UTF-8 locale
+  // What the installation must look like afterwards; null: unchanged.
+  std::function<void(const testing::TempDir&)> afterwards;
 };
 
 void Installed(RegWriter& r, const std::string& folder) {
   r.Key(kKey).String("Pelnor4ProgramFolder", folder).Dword("SetupVersion", 1110);
 }
 
-// The installation's setup.ini has QDB 12AB35-01; the packages below offer
-// other versions.
+// The installation's setup.ini has QDB 12AB35-01 and its database file is
+// "old"; the packages below offer other versions.
 const char kSetupIni[] =
     "[Parts]\r\npart.program=program-456\r\npart.qdb=qdb-12AB3501\r\n"
     "part.setup=setup-456\r\n";
@@ -74,72 +150,53 @@ std::string Package(int32_t qdb, int32_t setup, std::vector<uint32_t> refused = 
       &file));
   return file;
 }
+std::string Newer() { return Package(0x12AB3601, 1110); }
 
-const char kText257[] = "QDB database is already up to date.";
-const char kText262[] =
-    "Can't install QDB update. Please, report following errorcodes:\n"
-    "Ver:4.8.1110\nSI: 0x00000002\nST: 0xFFFFFFFF\nLE: 0x00000000.";
-const char kText264[] =
-    "This program updates QDB database only for program version 4.8.1100 or less.\n"
-    "Installed program version is 4.8.1110.\n"
-    "Please download the latest qdbupdate again.";
-const char kText265[] =
-    "This QDB database requires latest program version.\n"
-    "Please download and update program using full setup, then run qdb update again.";
-const char kText266[] =
-    "This QDB database is older then currently installed. You don't need to update QDB.";
+void ExpectUpdated(const testing::TempDir& dir) {
+  EXPECT_EQ(testing::ReadFile(dir.File("Prog/setup/setup.ini")),
+            "[Parts]\r\npart.program=program-456\r\npart.qdb=qdb-12AB3601\r\n"
+            "part.setup=setup-456\r\n");
+  EXPECT_EQ(testing::ReadFile(dir.File("Prog/qdb/main.qdb")), "new");
+}
 
 const Row kRows[] = {
-    {"silent without installation", nullptr, nullptr, "/silent", "C", 4, true, nullptr, ""},
-    {"without installation", nullptr, nullptr, "", "C", 4, true, "Error", kText260},
-    {"czech in a UTF-8 locale", nullptr, nullptr, "/lang cze", "C.UTF-8", 4, true, "Chyba",
-     kCzech260},
-    {"czech in the C locale", nullptr, nullptr, "/lang cze", "C", 4, true, "Chyba",
-     kCzech260Ascii},
-    {"installed, no package", Installed, nullptr, "/sfxstorage STORAGE", "C", 2, true, "Error",
-     kText258},
-    {"installed, no package, silent", Installed, nullptr, "/silent", "C", 2, true, nullptr, ""},
-    {"unknown edition",
-     [](RegWriter& r, const std::string& folder) {
-       Installed(r, folder);
-       r.String("Product", "ED_ALPHA");
-     },
-     nullptr, "", "C", 2, true, "Error", kText258},
-    {"setup version stored as text",
-     [](RegWriter& r, const std::string& folder) {
-       r.Key(kKey).String("Pelnor4ProgramFolder", folder).String("SetupVersion", "1110");
-     },
-     nullptr, "", "C", 4, true, "Error", kText260},
-    {"oem installation",
-     [](RegWriter& r, const std::string& folder) {
-       r.Key(kOemKey).String("Pelnor4ProgramFolder", folder).Dword("SetupVersion", 1110);
-     },
-     nullptr, "/oem xyz /silent", "C", 2, true, nullptr, ""},
-    {"oem name without its key", Installed, nullptr, "/oem xyz", "C", 4, true, "Error", kText260},
+    {"updated", Installed, Newer, Library::kReference, "", false, "/sfxstorage STORAGE", "C",
+     0, kUpdated, kUpdatedCzech, ExpectUpdated},
+    {"updated, silent", Installed, Newer, Library::kReference, "", false,
+     "/silent /sfxstorage STORAGE", "C", 0, kNothing, kNothing, ExpectUpdated},
+    {"library had nothing to do", Installed, Newer, Library::kFake,
+     "instcoreUpdatePackages 0 0x20000001", false, "/sfxstorage STORAGE", "C", 0, kCurrent,
+     kCurrentCzech, nullptr},
     {"already current", Installed, [] { return Package(0x12AB3501, 1110); },
-     "/sfxstorage STORAGE", "C", 1, false, "Message", kText257},
+     Library::kReference, "", false, "/sfxstorage STORAGE", "C", 1, kCurrent,
+     kCurrentCzech, nullptr},
     {"package older", Installed, [] { return Package(0x12AB3400, 1110); },
-     "/sfxstorage STORAGE", "C", 10, true, "Error", kText266},
+     Library::kReference, "", false, "/sfxstorage STORAGE", "C", 10, kOlder, kOlderCzech,
+     nullptr},
     {"program too new", Installed, [] { return Package(0x12AB3601, 1100); },
-     "/sfxstorage STORAGE", "C", 8, true, "Error", kText264},
-    {"needs latest program", Installed,
-     [] { return Package(0x12AB3601, 1120, {1100, 1110}); }, "/sfxstorage STORAGE", "C",
-     9, true, "Error", kText265},
+     Library::kReference, "", false, "/sfxstorage STORAGE", "C", 8, kTooNew, kTooNewCzech,
+     nullptr},
+    {"needs latest program", Installed, [] { return Package(0x12AB3601, 1120, {1100, 1110}); },
+     Library::kReference, "", false, "/sfxstorage STORAGE", "C", 9, kNeedsLatest,
+     kNeedsLatestCzech, nullptr},
     {"needs latest program, a later part broken", Installed,
      [] {
        return Package(0x12AB3601, 1120, {1110},
                       qdbpack::Chunk("PART", qdbpack::Chunk("TYPE", "qdb")));
      },
-     "/sfxstorage STORAGE", "C", 9, true, "Error", kText265},
+     Library::kReference, "", false, "/sfxstorage STORAGE", "C", 9, kNeedsLatest,
+     kNeedsLatestCzech, nullptr},
     {"broken package", Installed,
      [] {
-       std::string file = Package(0x12AB3601, 1120);
+       std::string file = Newer();
        file[file.size() - 1] ^= 1;  // the Adler-32 no longer matches
        return file;
      },
-     "/sfxstorage STORAGE", "C", 2, true, "Error", kText258},
-    {"package of ten bytes", Installed, [] { return Package(0x12AB3601, 1120).substr(0, 10); },
-     "/sfxstorage STORAGE", "C", 2, true, "Error", kText258},
+     Library::kReference, "", false, "/sfxstorage STORAGE", "C", 2, kBroken, kBrokenCzech,
+     nullptr},
+    {"package of ten bytes", Installed, [] { return Newer().substr(0, 10); },
+     Library::kReference, "", false, "/sfxstorage STORAGE", "C", 2, kBroken, kBrokenCzech,
+     nullptr},
     {"package with a VERS of two bytes", Installed,
      [] {
        std::string file;
@@ -150,12 +207,46 @@ const Row kRows[] = {
            &file));
        return file;
      },
-     "/sfxstorage STORAGE /lang eng", "C", 2, true, "Error", kText258},
-    {"update wanted, no setup library yet", Installed,
-     [] { return Package(0x12AB3601, 1110); }, "/sfxstorage STORAGE", "C", 6, true,
-     "Error", kText262},
-    {"update wanted, silent", Installed, [] { return Package(0x12AB3601, 1110); },
-     "/silent /sfxstorage STORAGE", "C", 6, true, nullptr, ""},
+     Library::kReference, "", false, "/sfxstorage STORAGE", "C", 2, kBroken, kBrokenCzech,
+     nullptr},
+    {"installed, no package", Installed, nullptr, Library::kReference, "", false,
+     "/sfxstorage STORAGE", "C", 2, kBroken, kBrokenCzech, nullptr},
+    {"installed, no package, silent", Installed, nullptr, Library::kReference, "", false,
+     "/silent", "C", 2, kNothing, kNothing, nullptr},
+    {"unknown edition",
+     [](RegWriter& r, const std::string& folder) {
+       Installed(r, folder);
+       r.String("Product", "ED_ALPHA");
+     },
+     Newer, Library::kReference, "", false, "/sfxstorage STORAGE", "C", 2, kBroken,
+     kBrokenCzech, nullptr},
+    {"no setup library", Installed, Newer, Library::kNone, "", false, "/sfxstorage STORAGE",
+     "C", 6, kNoLibrary, kNoLibraryCzech, nullptr},
+    {"second call busy is a failure", Installed, Newer, Library::kFake,
+     "instcoreUpdateFilesEx 5 0x2000000A", false, "/sfxstorage STORAGE", "C", 6,
+     kSecondCallFailed, kSecondCallFailedCzech, nullptr},
+    {"another updater holds the installation", Installed, Newer, Library::kReference, "",
+     true, "/sfxstorage STORAGE", "C", 7, kBusy, kBusyCzech, nullptr},
+    {"without installation", nullptr, Newer, Library::kNone, "", false, "", "C", 4,
+     kNotInstalled, kNotInstalledCzech, nullptr},
+    {"silent without installation", nullptr, nullptr, Library::kNone, "", false, "/silent",
+     "C", 4, kNothing, kNothing, nullptr},
+    {"czech in the C locale", nullptr, nullptr, Library::kNone, "", false, "/lang cze", "C",
+     4, kNotInstalledAscii, kNotInstalledCzech, nullptr},
+    {"setup version stored as text",
+     [](RegWriter& r, const std::string& folder) {
+       r.Key(kKey).String("Pelnor4ProgramFolder", folder).String("SetupVersion", "1110");
+     },
+     Newer, Library::kReference, "", false, "/sfxstorage STORAGE", "C", 4, kNotInstalled,
+     kNotInstalledCzech, nullptr},
+    {"oem installation",
+     [](RegWriter& r, const std::string& folder) {
+       r.Key(kOemKey).String("Pelnor4ProgramFolder", folder).Dword("SetupVersion", 1110);
+     },
+     nullptr, Library::kReference, "", false, "/oem xyz /silent", "C", 2, kNothing,
+     kNothing, nullptr},
+    {"oem name without its key", Installed, Newer, Library::kReference, "", false,
+     "/oem xyz /sfxstorage STORAGE", "C", 4, kNotInstalled, kNotInstalledCzech, nullptr},
 };
 
 class EndToEndTest : public ::testing::TestWithParam<Row> {
@@ -163,49 +254,86 @@ class EndToEndTest : public ::testing::TestWithParam<Row> {
   void TearDown() override {
     (void)platform::testing::UseRegistryForChildren("");
     platform::testing::SetEnvironment("LC_ALL", nullptr);
+    platform::testing::SetEnvironment("QDBUPD_FAKE_INSTCORE", nullptr);
   }
-  testing::TempDir dir_;
+
+  // One run in a fresh installation; checks what it shows and leaves.
+  void RunIn(const Row& row, const std::string& extraArguments, const char* locale,
+             const Shown& expected) {
+    testing::TempDir dir;
+    std::string registry;
+    if (row.registry) {
+      RegWriter writer;
+      row.registry(writer, dir.File("Prog"));
+      registry = dir.File("registry.reg");
+      writer.Save(registry);
+    }
+    ASSERT_TRUE(platform::testing::UseRegistryForChildren(registry));
+    platform::testing::SetEnvironment("LC_ALL", locale);
+    testing::WriteFile(dir.File("Prog/setup/setup.ini"), kSetupIni);
+    testing::WriteFile(dir.File("Prog/qdb/main.qdb"), "old");
+    if (row.library == Library::kReference) {
+      testing::CopyFile(testing::BuildMachinePath(QDBUPD_REFERENCE_INSTCORE),
+                        dir.File("Prog/setup/instcore.dll"));
+    } else if (row.library == Library::kFake) {
+      testing::CopyFile(testing::BuildMachinePath(QDBUPD_FAKE_INSTCORE),
+                        dir.File("Prog/setup/instcore.dll"));
+      testing::WriteFile(dir.File("script.txt"), row.fakeScript);
+      platform::testing::SetEnvironment("QDBUPD_FAKE_INSTCORE",
+                                        dir.File("script.txt").c_str());
+    }
+    testing::WriteFile(dir.File("update/qdb/main.qdb"), "new");
+    if (row.package) testing::WriteFile(dir.File("update/prod-ed_alpha.qdu"), row.package());
+
+    std::string arguments = std::string(row.arguments) + extraArguments;
+    const size_t at = arguments.find("STORAGE");
+    if (at != std::string::npos) arguments.replace(at, 7, "\"" + dir.File("update") + "\"");
+#if defined(_WIN32)
+    const bool checkMessage = false;
+    if (arguments.find("/silent") == std::string::npos) arguments += " /silent";
+#else
+    const bool checkMessage = true;
+#endif
+    const std::string out = dir.File("out.txt");
+    const std::string err = dir.File("err.txt");
+    int exitCode;
+    {
+      std::optional<platform::testing::HeldFileLock> lock;
+      if (row.lockHeld) {
+        lock.emplace(dir.File("Prog/setup/instcore.lock"));
+        ASSERT_TRUE(lock->held());
+      }
+      exitCode = platform::testing::RunProcess(
+          "\"" + ProgramPath() + "\" " + arguments, out, err);
+    }
+    EXPECT_EQ(exitCode, row.exitCode);
+    if (row.afterwards) {
+      row.afterwards(dir);
+    } else {
+      EXPECT_EQ(testing::ReadFile(dir.File("Prog/setup/setup.ini")), kSetupIni);
+      EXPECT_EQ(testing::ReadFile(dir.File("Prog/qdb/main.qdb")), "old");
+    }
+    if (!checkMessage) return;
+
+    std::string shown;
+    if (expected.title) {
+      shown = std::string(expected.title) + "\n" + expected.text;
+      if (shown.back() != '\n') shown += '\n';
+    }
+    const bool error = row.exitCode >= 2;
+    EXPECT_EQ(testing::ReadFile(err), error ? shown : "");
+    EXPECT_EQ(testing::ReadFile(out), error ? "" : shown);
+  }
 };
 
-TEST_P(EndToEndTest, ExitCodeAndMessage) {
+TEST_P(EndToEndTest, EnglishExitCodeAndMessage) {
   const Row& row = GetParam();
-  std::string registry;
-  if (row.registry) {
-    RegWriter writer;
-    row.registry(writer, dir_.File("Prog"));
-    registry = dir_.File("registry.reg");
-    writer.Save(registry);
-  }
-  ASSERT_TRUE(platform::testing::UseRegistryForChildren(registry));
-  platform::testing::SetEnvironment("LC_ALL", row.locale);
-  testing::WriteFile(dir_.File("Prog/setup/setup.ini"), kSetupIni);
-  const std::string storage = dir_.File("update");
-  testing::WriteFile(dir_.File("update/readme.txt"), "");
-  if (row.package) testing::WriteFile(dir_.File("update/prod-ed_alpha.qdu"), row.package());
+  RunIn(row, "", row.locale, row.english);
+}
 
-  std::string arguments = row.arguments;
-  const size_t at = arguments.find("STORAGE");
-  if (at != std::string::npos) arguments.replace(at, 7, "\"" + storage + "\"");
-#if defined(_WIN32)
-  const bool checkMessage = false;
-  if (arguments.find("/silent") == std::string::npos) arguments += " /silent";
-#else
-  const bool checkMessage = true;
-#endif
-  const std::string out = dir_.File("out.txt");
-  const std::string err = dir_.File("err.txt");
-  const int exitCode = platform::testing::RunProcess(
-      "\"" + ProgramPath() + "\" " + arguments, out, err);
-  EXPECT_EQ(exitCode, row.exitCode);
-  if (!checkMessage) return;
-
-  std::string shown;
-  if (row.title) {
-    shown = std::string(row.title) + "\n" + row.text;
-    if (shown.back() != '\n') shown += '\n';
-  }
-  EXPECT_EQ(testing::ReadFile(err), row.onStandardError ? shown : "");
-  EXPECT_EQ(testing::ReadFile(out), row.onStandardError ? "" : shown);
+TEST_P(EndToEndTest, CzechExitCodeAndMessage) {
+  const Row& row = GetParam();
+  RunIn(row, " /lang cze", "C.UTF-8", row.czech);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, EndToEndTest, ::testing::ValuesIn(kRows),
