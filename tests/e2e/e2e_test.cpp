@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "package_writer.h"
@@ -249,6 +250,38 @@ const Row kRows[] = {
      "/oem xyz /sfxstorage STORAGE", "C", 4, kNotInstalled, kNotInstalledCzech, nullptr},
 };
 
+// Writes the installation below dir (registry, program and setup folders,
+// setup.ini, database file, setup library) and the storage folder "update"
+// with its database file and, when package is given, its package.
+void PrepareInstallation(const testing::TempDir& dir,
+                         const std::function<void(RegWriter&, const std::string&)>& keys,
+                         const std::function<std::string()>& package, Library library,
+                         const char* fakeScript) {
+  std::string registry;
+  if (keys) {
+    RegWriter writer;
+    keys(writer, dir.File("Prog"));
+    registry = dir.File("registry.reg");
+    writer.Save(registry);
+  }
+  ASSERT_TRUE(platform::testing::UseRegistryForChildren(registry));
+  testing::WriteFile(dir.File("Prog/setup/setup.ini"), kSetupIni);
+  testing::WriteFile(dir.File("Prog/qdb/main.qdb"), "old");
+  if (library == Library::kReference) {
+    testing::CopyFile(testing::BuildMachinePath(QDBUPD_REFERENCE_INSTCORE),
+                      dir.File("Prog/setup/instcore.dll"));
+  } else if (library == Library::kFake) {
+    testing::CopyFile(testing::BuildMachinePath(QDBUPD_FAKE_INSTCORE),
+                      dir.File("Prog/setup/instcore.dll"));
+    testing::WriteFile(dir.File("script.txt"), fakeScript);
+    platform::testing::SetEnvironment("QDBUPD_FAKE_INSTCORE", dir.File("script.txt").c_str());
+  }
+  testing::WriteFile(dir.File("update/qdb/main.qdb"), "new");
+  if (package) testing::WriteFile(dir.File("update/prod-ed_alpha.qdu"), package());
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
 class EndToEndTest : public ::testing::TestWithParam<Row> {
  protected:
   void TearDown() override {
@@ -261,33 +294,12 @@ class EndToEndTest : public ::testing::TestWithParam<Row> {
   void RunIn(const Row& row, const std::string& extraArguments, const char* locale,
              const Shown& expected) {
     testing::TempDir dir;
-    std::string registry;
-    if (row.registry) {
-      RegWriter writer;
-      row.registry(writer, dir.File("Prog"));
-      registry = dir.File("registry.reg");
-      writer.Save(registry);
-    }
-    ASSERT_TRUE(platform::testing::UseRegistryForChildren(registry));
+    PrepareInstallation(dir, row.registry, row.package, row.library, row.fakeScript);
     platform::testing::SetEnvironment("LC_ALL", locale);
-    testing::WriteFile(dir.File("Prog/setup/setup.ini"), kSetupIni);
-    testing::WriteFile(dir.File("Prog/qdb/main.qdb"), "old");
-    if (row.library == Library::kReference) {
-      testing::CopyFile(testing::BuildMachinePath(QDBUPD_REFERENCE_INSTCORE),
-                        dir.File("Prog/setup/instcore.dll"));
-    } else if (row.library == Library::kFake) {
-      testing::CopyFile(testing::BuildMachinePath(QDBUPD_FAKE_INSTCORE),
-                        dir.File("Prog/setup/instcore.dll"));
-      testing::WriteFile(dir.File("script.txt"), row.fakeScript);
-      platform::testing::SetEnvironment("QDBUPD_FAKE_INSTCORE",
-                                        dir.File("script.txt").c_str());
-    }
-    testing::WriteFile(dir.File("update/qdb/main.qdb"), "new");
-    if (row.package) testing::WriteFile(dir.File("update/prod-ed_alpha.qdu"), row.package());
 
     std::string arguments = std::string(row.arguments) + extraArguments;
     const size_t at = arguments.find("STORAGE");
-    if (at != std::string::npos) arguments.replace(at, 7, "\"" + dir.File("update") + "\"");
+    if (at != std::string::npos) arguments.replace(at, 7, Quoted(dir.File("update")));
 #if defined(_WIN32)
     const bool checkMessage = false;
     if (arguments.find("/silent") == std::string::npos) arguments += " /silent";
@@ -303,8 +315,8 @@ class EndToEndTest : public ::testing::TestWithParam<Row> {
         lock.emplace(dir.File("Prog/setup/instcore.lock"));
         ASSERT_TRUE(lock->held());
       }
-      exitCode = platform::testing::RunProcess(
-          "\"" + ProgramPath() + "\" " + arguments, out, err);
+      exitCode =
+          platform::testing::RunProcess(Quoted(ProgramPath()) + " " + arguments, out, err);
     }
     EXPECT_EQ(exitCode, row.exitCode);
     if (row.afterwards) {
@@ -334,6 +346,61 @@ TEST_P(EndToEndTest, EnglishExitCodeAndMessage) {
 TEST_P(EndToEndTest, CzechExitCodeAndMessage) {
   const Row& row = GetParam();
   RunIn(row, " /lang cze", "C.UTF-8", row.czech);
+}
+
+// Several updaters started at once on one installation: the lock lets one
+// of them update; the others find it busy, or find the update done (before
+// their version check: "already current", exit 1; after it, when the
+// library has nothing left to do: exit 0 with the same text).  No file is
+// ever torn, and a later run finds the database current.
+TEST(ConcurrentRunsTest, OneUpdatesTheOthersFindItBusyOrDone) {
+  testing::TempDir dir;
+  PrepareInstallation(dir, Installed, Newer, Library::kReference, "");
+  constexpr int kRuns = 6;
+  int exitCodes[kRuns];
+  std::string shown[kRuns];
+  std::vector<std::thread> runs;
+  for (int i = 0; i < kRuns; ++i) {
+    runs.emplace_back([&, i] {
+      const std::string out = dir.File("out" + std::to_string(i) + ".txt");
+      const std::string err = dir.File("err" + std::to_string(i) + ".txt");
+      std::string arguments = " /sfxstorage " + Quoted(dir.File("update"));
+#if defined(_WIN32)
+      arguments += " /silent";
+#endif
+      exitCodes[i] = platform::testing::RunProcess(Quoted(ProgramPath()) + arguments, out, err);
+      shown[i] = testing::ReadFile(out) + testing::ReadFile(err);
+    });
+  }
+  for (std::thread& run : runs) run.join();
+
+  int updated = 0;
+  for (int i = 0; i < kRuns; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(exitCodes[i] == 0 || exitCodes[i] == 1 || exitCodes[i] == 7) << exitCodes[i];
+#if defined(_WIN32)
+    updated += exitCodes[i] == 0;
+#else
+    const bool reportsUpdate = shown[i] == std::string(kUpdated.title) + "\n" + kUpdated.text;
+    updated += reportsUpdate;
+    if (exitCodes[i] == 0 && !reportsUpdate) {
+      EXPECT_EQ(shown[i], std::string(kCurrent.title) + "\n" + kCurrent.text + "\n");
+    }
+#endif
+  }
+#if defined(_WIN32)
+  EXPECT_GE(updated, 1);
+#else
+  EXPECT_EQ(updated, 1);
+#endif
+  ExpectUpdated(dir);
+
+  const std::string out = dir.File("out.txt");
+  EXPECT_EQ(platform::testing::RunProcess(
+                Quoted(ProgramPath()) + " /silent /sfxstorage " + Quoted(dir.File("update")),
+                out, out + ".err"),
+            1);
+  (void)platform::testing::UseRegistryForChildren("");
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, EndToEndTest, ::testing::ValuesIn(kRows),
