@@ -1,13 +1,25 @@
 #!/usr/bin/env bash
 # scripts/demo --windows: the demo with qdbupd.exe under wine.  The sample
-# installation is written to the wine prefix's HKEY_LOCAL_MACHINE, the run
-# shows its box on a virtual X display (Xvfb), the box is saved as a
-# screenshot and closed with OK, and the exit code is printed.
+# installation (with the reference setup library, instcore.dll) is written
+# to the wine prefix's HKEY_LOCAL_MACHINE; each run shows its box on a
+# virtual X display (Xvfb), the box is saved as a screenshot and closed with
+# OK, and the exit code is printed.  The first run installs the update, the
+# second finds the database already up to date.
+#
+#   demo-windows.sh                   the demo
+#   demo-windows.sh --screenshots DIR the Updated, AlreadyCurrent and
+#                                     InstallFailed boxes, English and Czech,
+#                                     into DIR/screenshot-OUTCOME-LANG.png
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 source "$root/scripts/lib/deps.sh"
 qdbupd_install_native_deps
 qdbupd_install_windows_deps
+
+shots=""
+if [ "${1:-}" = --screenshots ]; then
+  shots="$(cd "$2" && pwd)"
+fi
 
 if qdbupd_runs_32bit; then
   preset=windows host=i686-w64-mingw32
@@ -18,30 +30,46 @@ fi
 build="$root/build/$preset"
 cryptopp=$(QDBUPD_MINGW_HOST=$host "$root/scripts/build-cryptopp-mingw")
 cmake --preset "$preset" "-DQDBUPD_CRYPTOPP_MINGW_DIR=$cryptopp" >/dev/null
-cmake --build --preset "$preset" --target qdbupd >/dev/null
+cmake --build --preset "$preset" --target qdbupd instcore >/dev/null
+cmake --preset native >/dev/null
+cmake --build --preset native --target qdbpack >/dev/null
 program="$build/src/app/qdbupd.exe"
 prefix="$build/wineprefix"
 wine_run="$root/cmake/wine-run"
+qdbpack="$root/build/native/tools/qdbpack/qdbpack"
 
 demo="$build/demo"
+windows() { local p="Z:${1//\//\\}"; echo "$p"; }
+
+# install: a fresh installation with QDB 12AB34-01, setup build 1110
+# (0x456), and the reference setup library unless told "nolibrary".
+install() {
+  rm -rf "$demo/Pelnor 4"
+  mkdir -p "$demo/Pelnor 4/setup" "$demo/Pelnor 4/qdb"
+  printf '[Parts]\r\npart.qdb=qdb-12AB3401\r\npart.setup=setup-0000045A\r\n' \
+    > "$demo/Pelnor 4/setup/setup.ini"
+  echo "QDB database 12AB34-01" > "$demo/Pelnor 4/qdb/main.qdb"
+  [ "${1:-}" = nolibrary ] || cp "$build/tools/instcore/instcore.dll" "$demo/Pelnor 4/setup/"
+}
+
 rm -rf "$demo"
-mkdir -p "$demo/Pelnor 4/setup" "$demo/update"
-printf '[Parts]\r\npart.qdb=qdb-12AB3401\r\npart.setup=setup-0000045A\r\n' \
-  > "$demo/Pelnor 4/setup/setup.ini"
-# The update offers QDB 12AB35-01 for setup build 1110 (0x456), newer than
-# the installed 12AB34-01, so the run goes on to the setup step.
-cmake --preset native >/dev/null
-cmake --build --preset native --target qdbpack >/dev/null
-"$root/build/native/tools/qdbpack/qdbpack" build -o "$demo/update/prod-ed_alpha.qdu" \
+mkdir -p "$demo/update/qdb"
+# The update archive's files: the package made by qdbpack and the database.
+"$qdbpack" build -o "$demo/update/prod-ed_alpha.qdu" \
   --part qdb:qdb:12AB35-01 --part setup:setup:1110
-folder="Z:${demo//\//\\}\\Pelnor 4"
+echo "QDB database 12AB35-01" > "$demo/update/qdb/main.qdb"
+folder="$(windows "$demo")\\Pelnor 4"
 printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Brantel Software\\Pelnor\\4.0]\r\n"Pelnor4ProgramFolder"="%s"\r\n"Product"="ed_alpha"\r\n"SetupVersion"=dword:00000456\r\n' \
   "${folder//\\/\\\\}" > "$demo/registry.reg"
 
 tool() { "$wine_run" --prefix "$prefix" --like "$program" "$@" >/dev/null 2>&1; }
 tool reg.exe delete 'HKLM\Software\Brantel Software' /f || true
-tool reg.exe import "Z:${demo//\//\\}\\registry.reg"
+tool reg.exe import "$(windows "$demo")\\registry.reg"
 tool reg.exe add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
+# The caption buttons' font, which this wine finds only in the prefix.
+fonts="$prefix/drive_c/windows/Fonts"
+[ -d "$fonts" ] && [ -f /usr/share/wine/fonts/marlett.ttf ] &&
+  cp -n /usr/share/wine/fonts/marlett.ttf "$fonts/" 2>/dev/null || true
 
 work="$(mktemp -d)"
 Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
@@ -49,19 +77,49 @@ xvfb=$!
 trap 'WINEPREFIX="$prefix" wineserver -k 2>/dev/null; kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(tr -d '\n' <"$work/display")"
+storage="$(windows "$demo")\\update"
 
-storage="Z:${demo//\//\\}\\update"
+# show PICTURE LOCALE ARGS...: one run; its box saved as PICTURE, then OK.
+show() {
+  local picture="$1" locale="$2"
+  shift 2
+  echo "\$ wine qdbupd.exe $*"
+  LC_ALL="$locale" LANG="$locale" "$wine_run" --prefix "$prefix" "$program" "$@" &
+  local pid=$! window code
+  window="$(timeout 60 xdotool search --sync --onlyvisible --name '^(Error|Message|Chyba|Zpráva)$' | head -n 1)"
+  sleep 1  # mapped is not yet painted
+  import -window "$window" "$picture"
+  echo "message box: $(xdotool getwindowname "$window") (screenshot $picture)"
+  xdotool windowfocus --sync "$window" key Return
+  set +e
+  wait "$pid"
+  code=$?
+  set -e
+  echo "exit code: $code"
+}
+
+if [ -n "$shots" ]; then
+  czech=C.UTF-8
+  locale -a 2>/dev/null | grep -qix 'cs_CZ.utf-\?8' && czech=cs_CZ.UTF-8
+  for lang in eng cze; do
+    locale=C.UTF-8
+    [ "$lang" = cze ] && locale=$czech
+    install
+    show "$shots/screenshot-updated-$lang.png" "$locale" /sfxstorage "$storage" /lang $lang
+    show "$shots/screenshot-already-current-$lang.png" "$locale" /sfxstorage "$storage" /lang $lang
+    install nolibrary
+    show "$shots/screenshot-install-failed-$lang.png" "$locale" /sfxstorage "$storage" /lang $lang
+  done
+  exit 0
+fi
+
+install
 echo "Sample installation: $demo/Pelnor 4 (in wine's registry)"
-echo "\$ wine qdbupd.exe /sfxstorage $storage"
-"$wine_run" --prefix "$prefix" "$program" /sfxstorage "$storage" &
-pid=$!
-window="$(timeout 60 xdotool search --sync --onlyvisible --name '^(Error|Message)$' | head -n 1)"
-sleep 1
-import -window "$window" "$demo/message.png"
-echo "message box: $(xdotool getwindowname "$window") (screenshot $demo/message.png)"
-xdotool windowfocus --sync "$window" key Return
-set +e
-wait $pid
-code=$?
-set -e
-echo "exit code: $code"
+echo "installed: $(grep part.qdb "$demo/Pelnor 4/setup/setup.ini" | tr -d '\r'); qdb\\main.qdb: $(cat "$demo/Pelnor 4/qdb/main.qdb")"
+echo
+echo "== The update to QDB 12AB35-01: the setup library installs it"
+show "$demo/updated.png" C.UTF-8 /sfxstorage "$storage"
+echo "installed: $(grep part.qdb "$demo/Pelnor 4/setup/setup.ini" | tr -d '\r'); qdb\\main.qdb: $(cat "$demo/Pelnor 4/qdb/main.qdb")"
+echo
+echo "== The same update again"
+show "$demo/already-current.png" C.UTF-8 /sfxstorage "$storage"
