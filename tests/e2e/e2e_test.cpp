@@ -348,6 +348,26 @@ TEST_P(EndToEndTest, CzechExitCodeAndMessage) {
   RunIn(row, " /lang cze", "C.UTF-8", row.czech);
 }
 
+// The setup folder's lock as another updater holds it: the run is told
+// busy and changes nothing; once the lock is free, the same run updates.
+TEST(LockedInstallationTest, BusyWhileLockedThenUpdated) {
+  testing::TempDir dir;
+  PrepareInstallation(dir, Installed, Newer, Library::kReference, "");
+  const std::string command =
+      Quoted(ProgramPath()) + " /silent /sfxstorage " + Quoted(dir.File("update"));
+  const std::string out = dir.File("out.txt");
+  {
+    platform::testing::HeldFileLock lock(dir.File("Prog/setup/instcore.lock"));
+    ASSERT_TRUE(lock.held());
+    EXPECT_EQ(platform::testing::RunProcess(command, out, out + ".err"), 7);
+    EXPECT_EQ(testing::ReadFile(dir.File("Prog/setup/setup.ini")), kSetupIni);
+    EXPECT_EQ(testing::ReadFile(dir.File("Prog/qdb/main.qdb")), "old");
+  }
+  EXPECT_EQ(platform::testing::RunProcess(command, out, out + ".err"), 0);
+  ExpectUpdated(dir);
+  (void)platform::testing::UseRegistryForChildren("");
+}
+
 // Several updaters started at once on one installation: the lock lets one
 // of them update; the others find it busy, or find the update done (before
 // their version check: "already current", exit 1; after it, when the
