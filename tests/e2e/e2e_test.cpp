@@ -268,10 +268,10 @@ void PrepareInstallation(const testing::TempDir& dir,
   testing::WriteFile(dir.File("Prog/setup/setup.ini"), kSetupIni);
   testing::WriteFile(dir.File("Prog/qdb/main.qdb"), "old");
   if (library == Library::kReference) {
-    testing::CopyFile(testing::BuildMachinePath(QDBUPD_REFERENCE_INSTCORE),
+    testing::CopyTestFile(testing::BuildMachinePath(QDBUPD_REFERENCE_INSTCORE),
                       dir.File("Prog/setup/instcore.dll"));
   } else if (library == Library::kFake) {
-    testing::CopyFile(testing::BuildMachinePath(QDBUPD_FAKE_INSTCORE),
+    testing::CopyTestFile(testing::BuildMachinePath(QDBUPD_FAKE_INSTCORE),
                       dir.File("Prog/setup/instcore.dll"));
     testing::WriteFile(dir.File("script.txt"), fakeScript);
     platform::testing::SetEnvironment("QDBUPD_FAKE_INSTCORE", dir.File("script.txt").c_str());
@@ -409,6 +409,7 @@ TEST(ConcurrentRunsTest, OneUpdatesTheOthersFindItBusyOrDone) {
 #endif
   }
 #if defined(_WIN32)
+  // Silent runs show no text to tell an update from "nothing left to do".
   EXPECT_GE(updated, 1);
 #else
   EXPECT_EQ(updated, 1);

@@ -35,7 +35,7 @@ class ReferenceInstcoreTest : public ::testing::Test {
     ASSERT_TRUE(platform::testing::UseRegistryFixture(dir_.File("registry.reg")));
     testing::WriteFile(dir_.File("Prog/setup/setup.ini"), kIni);
     testing::WriteFile(dir_.File("Prog/qdb/main.qdb"), "old main");
-    testing::CopyFile(testing::BuildMachinePath(QDBUPD_REFERENCE_INSTCORE),
+    testing::CopyTestFile(testing::BuildMachinePath(QDBUPD_REFERENCE_INSTCORE),
                       dir_.File("Prog/setup/instcore.dll"));
     Offer(0x12AB3601);
     testing::WriteFile(dir_.File("update/qdb/main.qdb"), "new main");
@@ -175,6 +175,36 @@ TEST_F(ReferenceInstcoreTest, FailuresAreStatusesAndChangeNothing) {
   EXPECT_EQ(testing::ReadFile(dir_.File("Prog/qdb")), "a file where the folder was");
   EXPECT_EQ(testing::ReadFile(dir_.File("Prog/setup/setup.ini")), kIni);
   ExpectNoStagedFiles();
+}
+
+// An update given up after its first call (the library released without
+// the second) leaves nothing behind and frees the lock.
+TEST_F(ReferenceInstcoreTest, AnUpdateGivenUpLeavesNothing) {
+  EXPECT_EQ(UpdatePackages(dir_.File("update")), 0);
+  EXPECT_EQ(status_, kSetupSuccess);
+  platform::CloseLibrary(library_);
+  library_ = nullptr;
+  ExpectUntouched();
+}
+
+// A second call that fails half-way puts the files it replaced back.
+TEST_F(ReferenceInstcoreTest, AFailedSecondCallPutsTheOldFilesBack) {
+  testing::WriteFile(dir_.File("update/qdb/zz.qdb"), "new zz");
+  EXPECT_EQ(UpdatePackages(dir_.File("update")), 0);
+  // extra.qdb and main.qdb are replaced before zz.qdb, whose staged copy
+  // is gone.
+  fs::remove(dir_.File("Prog/qdb/zz.qdb.instcore-new"));
+  EXPECT_NE(UpdateFiles(), 0);
+  EXPECT_NE(status_, kSetupSuccess);
+  EXPECT_FALSE(fs::exists(dir_.File("Prog/qdb/zz.qdb")));
+  ExpectUntouched();
+}
+
+TEST_F(ReferenceInstcoreTest, AnUpdateWithoutDatabaseFilesIsRefused) {
+  fs::remove_all(dir_.File("update/qdb"));
+  EXPECT_NE(UpdatePackages(dir_.File("update")), 0);
+  EXPECT_EQ(status_, 3u);
+  ExpectUntouched();
 }
 
 }  // namespace

@@ -112,10 +112,10 @@ class SetupLibraryCallTest : public ::testing::TestWithParam<Case> {
       case Library::kNone:
         break;
       case Library::kFull:
-        testing::CopyFile(testing::BuildMachinePath(QDBUPD_FAKE_INSTCORE), path);
+        testing::CopyTestFile(testing::BuildMachinePath(QDBUPD_FAKE_INSTCORE), path);
         break;
       case Library::kPartial:
-        testing::CopyFile(testing::BuildMachinePath(QDBUPD_FAKE_INSTCORE_PARTIAL), path);
+        testing::CopyTestFile(testing::BuildMachinePath(QDBUPD_FAKE_INSTCORE_PARTIAL), path);
         break;
       case Library::kNotALibrary:
         testing::WriteFile(path, "MZ but not really");

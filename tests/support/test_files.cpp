@@ -70,7 +70,7 @@ std::string BuildMachinePath(const std::string& path) {
 #endif
 }
 
-void CopyFile(const std::string& from, const std::string& to) {
+void CopyTestFile(const std::string& from, const std::string& to) {
   std::error_code error;
   fs::copy_file(fs::path(from), fs::path(to), fs::copy_options::overwrite_existing,
                 error);

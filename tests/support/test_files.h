@@ -40,7 +40,7 @@ std::string ReadFile(const std::string& path);
 std::string BuildMachinePath(const std::string& path);
 
 // Copies a file; fails the current test when it cannot.
-void CopyFile(const std::string& from, const std::string& to);
+void CopyTestFile(const std::string& from, const std::string& to);
 
 }  // namespace qdbupd::testing
 

@@ -14,13 +14,15 @@
 //   instcoreUpdateFilesEx(oem, "/sfx", 1, 2, &status)
 //     renames each staged file over its target, then rewrites setup.ini
 //     (written beside, renamed over) so that part.qdb names the new name and
-//     version, and releases the lock.
+//     version, and releases the lock.  A failure on the way puts the old
+//     files back from copies taken while staging.
 //
 // Every file it replaces is whole before it replaces the old one, so an
 // update cut off anywhere leaves each file wholly old or wholly new, and
 // the next update completes it.  Its failures are status values and leave
 // the installation as it was.
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -49,22 +51,49 @@ constexpr char kLockFile[] = "instcore.lock";
 constexpr char kSetupIni[] = "setup.ini";
 constexpr char kDatabaseFolder[] = "qdb";
 constexpr char kStagedSuffix[] = ".instcore-new";
+constexpr char kBackupSuffix[] = ".instcore-old";
 constexpr int32_t kFailed = 1;
 constexpr uint32_t kErrorPathNotFound = 3;
 constexpr uint32_t kErrorInvalidParameter = 87;
 
+// A database file of the update: its new content staged beside the target,
+// and a copy of the old target to put back if the update fails.
+struct StagedFile {
+  fs::path staged;
+  fs::path target;
+  fs::path backup;  // empty when there was no target
+  bool moved = false;
+};
+
 // An update between the two calls: the lock and the staged files.
 struct PendingUpdate {
   FolderLock lock;
-  std::vector<std::pair<fs::path, fs::path>> staged;  // temporary, target
+  std::vector<StagedFile> files;
   fs::path setupIni;
   std::string qdbValue;  // NAME-VERSION for part.qdb
 
-  // Forgets the update, removing staged files that were not moved.
+  // Puts back the old content of every target already replaced.
+  void RollBack() {
+    std::error_code ignored;
+    uint32_t error = 0;
+    for (StagedFile& file : files) {
+      if (!file.moved) continue;
+      if (file.backup.empty()) {
+        fs::remove(file.target, ignored);
+      } else {
+        (void)MoveOver(file.backup, file.target, &error);
+      }
+      file.moved = false;
+    }
+  }
+  // Forgets the update, removing what it left beside the targets.
   void Drop() {
     std::error_code ignored;
-    for (const auto& file : staged) fs::remove(file.first, ignored);
-    staged.clear();
+    for (const StagedFile& file : files) {
+      fs::remove(file.staged, ignored);
+      if (!file.backup.empty()) fs::remove(file.backup, ignored);
+    }
+    files.clear();
     qdbValue.clear();
     lock.Unlock();
   }
@@ -86,12 +115,26 @@ bool ReadWhole(const fs::path& path, std::string* bytes) {
   return !in.bad();
 }
 
-// Writes bytes beside target under a temporary name; the caller moves it.
-bool Stage(const fs::path& target, const std::string& bytes, fs::path* staged,
-           uint32_t* error) {
-  *staged = target;
-  *staged += kStagedSuffix;
-  return WriteFileDurably(*staged, bytes, error);
+// path with a suffix of ours, beside it.
+fs::path Beside(const fs::path& path, const char* suffix) {
+  fs::path result = path;
+  result += suffix;
+  return result;
+}
+
+// The part.qdb value as the program reads it back: the hexadecimal version
+// after the first dash, a negative one with its sign.  Empty for a name
+// that the value cannot hold.
+std::string QdbValue(const std::string& name, int32_t version) {
+  if (name.find_first_of(std::string("-\r\n\0", 4)) != std::string::npos) return "";
+  const uint32_t bits = static_cast<uint32_t>(version);
+  char text[16];
+  if (version < 0) {
+    std::snprintf(text, sizeof text, "-%X", 0u - bits);
+  } else {
+    std::snprintf(text, sizeof text, "%08X", bits);
+  }
+  return name + "-" + text;
 }
 
 int32_t UpdatePackages(const char* oemName, const char* command, uint32_t* status) {
@@ -133,36 +176,47 @@ int32_t UpdatePackages(const char* oemName, const char* command, uint32_t* statu
       parts.qdb.offeredVersion == kNoVersion) {
     return Fail(status, kSetupDataInvalid);
   }
-  const std::string setupFolderText = setupFolder.string();
-  ReadInstalledParts(setupFolderText, &parts);
+  ReadInstalledParts(setupFolder.string(), &parts);
   if (parts.qdb.installedVersion == parts.qdb.offeredVersion) {
     pending.Drop();
     *status = kSetupSuccessOther;  // nothing to do
     return 0;
   }
-
-  char version[16];
-  std::snprintf(version, sizeof version, "%08X",
-                static_cast<uint32_t>(parts.qdb.offeredVersion));
-  pending.qdbValue = parts.qdb.offeredName + "-" + version;
+  pending.qdbValue = QdbValue(parts.qdb.offeredName, parts.qdb.offeredVersion);
+  if (pending.qdbValue.empty()) return Fail(status, kSetupDataInvalid);
   pending.setupIni = setupFolder / kSetupIni;
 
+  // An update without database files has nothing to install.
   const fs::path source = HostPath(storage) / kDatabaseFolder;
   const fs::path target = setupFolder.parent_path() / kDatabaseFolder;
-  if (fs::is_directory(source, error)) {
-    fs::create_directories(target, error);
-    for (const fs::directory_entry& entry : fs::directory_iterator(source, error)) {
-      if (!entry.is_regular_file(error)) continue;
-      std::string bytes;
-      if (!ReadWhole(entry.path(), &bytes)) return Fail(status, kSetupDataInvalid);
-      fs::path staged;
-      uint32_t writeError = 0;
-      if (!Stage(target / entry.path().filename(), bytes, &staged, &writeError)) {
-        return Fail(status, writeError);
-      }
-      pending.staged.emplace_back(staged, target / entry.path().filename());
+  std::vector<fs::path> sources;
+  for (const fs::directory_entry& entry : fs::directory_iterator(source, error)) {
+    std::error_code kindError;
+    if (entry.is_regular_file(kindError)) sources.push_back(entry.path());
+  }
+  if (error || sources.empty()) return Fail(status, kErrorPathNotFound);
+  std::sort(sources.begin(), sources.end());  // replaced in a fixed order
+
+  fs::create_directories(target, error);
+  for (const fs::path& from : sources) {
+    StagedFile file;
+    file.target = target / from.filename();
+    file.staged = Beside(file.target, kStagedSuffix);
+    std::string bytes;
+    std::string old;
+    uint32_t writeError = 0;
+    if (!ReadWhole(from, &bytes)) return Fail(status, kSetupDataInvalid);
+    if (fs::exists(file.target, error)) {
+      if (!fs::is_regular_file(file.target, error)) return Fail(status, kSetupDataInvalid);
+      file.backup = Beside(file.target, kBackupSuffix);
+      if (!ReadWhole(file.target, &old)) return Fail(status, kSetupDataInvalid);
     }
-    if (error) return Fail(status, kSetupDataInvalid);
+    // Recorded first, so that a failure removes what was begun.
+    pending.files.push_back(file);
+    if (!WriteFileDurably(file.staged, bytes, &writeError) ||
+        (!file.backup.empty() && !WriteFileDurably(file.backup, old, &writeError))) {
+      return Fail(status, writeError);
+    }
   }
   *status = kSetupSuccess;
   return 0;
@@ -172,23 +226,35 @@ int32_t UpdateFiles(uint32_t* status) {
   if (!pending.lock.held() || pending.qdbValue.empty()) {
     return Fail(status, kSetupDataInvalid);  // no update was staged
   }
+  // The new setup.ini is made before any file is replaced.  A setup.ini
+  // that exists but cannot be read is not taken for an empty one.
+  std::string ini;
+  std::error_code missing;
+  if (fs::exists(pending.setupIni, missing) &&
+      (!fs::is_regular_file(pending.setupIni, missing) ||
+       !ReadWhole(pending.setupIni, &ini))) {
+    return Fail(status, kSetupDataInvalid);
+  }
+  const fs::path newIni = Beside(pending.setupIni, kStagedSuffix);
   uint32_t error = 0;
-  while (!pending.staged.empty()) {
-    const auto& file = pending.staged.front();
-    if (!MoveOver(file.first, file.second, &error)) return Fail(status, error);
-    pending.staged.erase(pending.staged.begin());
+  if (!WriteFileDurably(newIni,
+                        WithPartsValue(ini, std::string("part.") + PartKindName(kPartQdb),
+                                       pending.qdbValue),
+                        &error)) {
+    return Fail(status, error);
+  }
+  bool replaced = true;
+  for (StagedFile& file : pending.files) {
+    replaced = MoveOver(file.staged, file.target, &error);
+    if (!replaced) break;
+    file.moved = true;
   }
   // setup.ini names the new version only once every file is in place.
-  std::string ini;
-  (void)ReadWhole(pending.setupIni, &ini);
-  fs::path staged;
-  if (!Stage(pending.setupIni,
-             WithPartsValue(ini, std::string("part.") + PartKindName(kPartQdb),
-                            pending.qdbValue),
-             &staged, &error) ||
-      !MoveOver(staged, pending.setupIni, &error)) {
+  replaced = replaced && MoveOver(newIni, pending.setupIni, &error);
+  if (!replaced) {
+    pending.RollBack();
     std::error_code ignored;
-    fs::remove(staged, ignored);
+    fs::remove(newIni, ignored);
     return Fail(status, error);
   }
   pending.Drop();

@@ -300,7 +300,11 @@ HeldFileLock::HeldFileLock(const std::string& file) {
 }
 
 HeldFileLock::~HeldFileLock() {
-  if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  if (handle_ == -1) return;
+  HANDLE handle = reinterpret_cast<HANDLE>(handle_);
+  OVERLAPPED at{};
+  UnlockFileEx(handle, 0, 1, 0, &at);
+  CloseHandle(handle);
 }
 
 }  // namespace qdbupd::platform::testing

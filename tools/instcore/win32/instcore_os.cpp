@@ -40,7 +40,11 @@ FolderLock::Result FolderLock::TryLock(const std::filesystem::path& file) {
 
 void FolderLock::Unlock() {
   if (handle_ == kNone) return;
-  CloseHandle(reinterpret_cast<HANDLE>(handle_));  // releases the lock
+  // Unlocked at once: a lock that goes with the handle may linger.
+  HANDLE handle = reinterpret_cast<HANDLE>(handle_);
+  OVERLAPPED at{};
+  UnlockFileEx(handle, 0, 1, 0, &at);
+  CloseHandle(handle);
   handle_ = kNone;
 }
 
@@ -73,12 +77,21 @@ bool WriteFileDurably(const std::filesystem::path& path, const std::string& byte
 
 bool MoveOver(const std::filesystem::path& from, const std::filesystem::path& to,
                  uint32_t* error) {
-  if (!MoveFileExA(from.string().c_str(), to.string().c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  // A reader that has the target open without sharing its deletion (the
+  // profile reader of a program that checks its versions) holds the
+  // replacement up for a moment: try again for a while.
+  for (int attempt = 0;; ++attempt) {
+    if (MoveFileExA(from.string().c_str(), to.string().c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return true;
+    }
     *error = GetLastError();
-    return false;
+    if ((*error != ERROR_SHARING_VIOLATION && *error != ERROR_ACCESS_DENIED) ||
+        attempt == 100) {
+      return false;
+    }
+    Sleep(20);
   }
-  return true;
 }
 
 }  // namespace qdbupd::instcore
