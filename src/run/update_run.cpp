@@ -5,8 +5,16 @@
 #include "run/join_path.h"
 #include "run/outcome_report.h"
 #include "setup/setup_library_call.h"
+#include "signature/signature_verify.h"
 
 namespace qdbupd {
+
+namespace {
+
+// The Windows path limit, which the program's own file name keeps to.
+constexpr uint32_t kProgramPathCapacity = 260;
+
+}  // namespace
 
 bool DecideVersions(const PartTable& parts, OutcomeCode* outcome) {
   const PartRecord& qdb = parts.qdb;
@@ -26,6 +34,14 @@ bool DecideVersions(const PartTable& parts, OutcomeCode* outcome) {
 void RunStages(const std::string& commandTail, RunContext* context) {
   context->state = RunState();
   context->options.messageLanguage = DefaultMessageLanguage();
+
+  // A program that is not what its maker signed installs nothing.  The
+  // command line is not read yet: the message shows, in the user's
+  // language, whatever /silent and /lang say.
+  if (VerifyFileSignature(context->programPath, RequireSigned, nullptr) != 0) {
+    context->state.outcome = PackageBroken;
+    return;
+  }
 
   ParseCommandLine(commandTail, &context->options);
 
@@ -66,6 +82,11 @@ void RunStages(const std::string& commandTail, RunContext* context) {
 int RunUpdate(platform::ModuleHandle module, const char* commandTail) {
   // One run per process: the context lives until the process ends.
   static RunContext context;
+  char programPath[kProgramPathCapacity];
+  if (platform::OwnModuleFileName(programPath, sizeof programPath) == 0) {
+    programPath[0] = '\0';  // verifies as no file at all
+  }
+  context.programPath = programPath;
   RunStages(commandTail ? commandTail : "", &context);
   return ShowOutcome(module, context.state, context.options, context.parts);
 }

@@ -16,6 +16,8 @@ namespace qdbupd {
 
 // Everything one run keeps until it ends.
 struct RunContext {
+  // The program's own executable, whose signature the run checks first.
+  std::string programPath;
   RunState state;
   RunOptions options;
   InstallInfo install;
@@ -31,7 +33,9 @@ struct RunContext {
 [[nodiscard]] bool DecideVersions(const PartTable& parts, OutcomeCode* outcome);
 
 // Runs the stages on *context up to the first that ends the run and leaves
-// the outcome in context->state.outcome; shows nothing.
+// the outcome in context->state.outcome; shows nothing.  The first stage
+// verifies context->programPath: a program that does not verify ends the
+// run before its command line is read.
 void RunStages(const std::string& commandTail, RunContext* context);
 
 // The whole run: the stages, then the report.  module is the instance whose

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "package_writer.h"
+#include "run/command_line.h"
 #include "platform/testing.h"
 #include "support/reg_writer.h"
+#include "support/signed_files.h"
 #include "support/test_files.h"
 
 namespace qdbupd {
@@ -68,12 +70,44 @@ class RunStagesTest : public ::testing::Test {
   }
   void TearDown() override { (void)platform::testing::UseRegistryFixture(""); }
 
+  // A context whose program verifies, as the built program does.
+  RunContext Context() {
+    if (program_.empty()) {
+      program_ = dir_.File("qdbupd-signed.exe");
+      testing::WriteFile(program_, testing::Signed("a program"));
+    }
+    RunContext context;
+    context.programPath = program_;
+    return context;
+  }
+
   testing::TempDir dir_;
+  std::string program_;
 };
+
+// The program's own signature comes first: a program that does not verify
+// ends the run before its command line is read, so /silent and /lang have
+// no effect.
+TEST_F(RunStagesTest, ProgramThatDoesNotVerifyEndsPackageBrokenFirst) {
+  std::string tampered = testing::Signed("a program");
+  tampered[3] ^= 1;
+  testing::WriteFile(dir_.File("tampered.exe"), tampered);
+  const char* const kPrograms[] = {"tampered.exe", "missing.exe", ""};
+  for (const char* program : kPrograms) {
+    RunContext context;
+    context.programPath = *program ? dir_.File(program) : "";
+    RunStages("/silent /lang cze /sfxstorage x", &context);
+    EXPECT_EQ(context.state.outcome, PackageBroken) << program;
+    EXPECT_FALSE(context.options.silent) << program;
+    EXPECT_EQ(context.options.storageFolder, "") << program;
+    EXPECT_EQ(context.options.messageLanguage, DefaultMessageLanguage()) << program;
+    EXPECT_EQ(context.parts.installedSetupVersion, kNoVersion) << program;
+  }
+}
 
 TEST_F(RunStagesTest, NoInstallationEndsNotInstalled) {
   ASSERT_TRUE(platform::testing::UseRegistryFixture(""));
-  RunContext context;
+  RunContext context = Context();
   RunStages("/silent", &context);
   EXPECT_EQ(context.state.outcome, NotInstalled);
   EXPECT_TRUE(context.options.silent);
@@ -98,7 +132,7 @@ TEST_F(RunStagesTest, DamagedRegistryFilesEndNotInstalled) {
   };
   for (const char* file : kFiles) {
     UseText(file);
-    RunContext context;
+    RunContext context = Context();
     RunStages("", &context);
     EXPECT_EQ(context.state.outcome, NotInstalled) << file;
   }
@@ -113,7 +147,7 @@ TEST_F(RunStagesTest, InstallationFoundButNoPackageEndsPackageBroken) {
         .String("Product", product)
         .Dword("SetupVersion", 1110);
     Use(writer);
-    RunContext context;
+    RunContext context = Context();
     RunStages("/sfxstorage " + dir_.path(), &context);
     EXPECT_EQ(context.state.outcome, PackageBroken) << product;
     EXPECT_EQ(context.parts.installedSetupVersion, 1110);
@@ -128,10 +162,10 @@ TEST_F(RunStagesTest, PackagePathJoinsStorageFolderAndEditionFile) {
       .String("Product", "ed_beta")
       .Dword("SetupVersion", 1110);
   Use(writer);
-  RunContext context;
+  RunContext context = Context();
   RunStages("/sfxstorage \"C:\\My Update\\\"", &context);
   EXPECT_EQ(context.packagePath, "C:\\My Update\\prod-ed_beta.qdu");
-  RunContext bare;
+  RunContext bare = Context();
   RunStages("", &bare);
   EXPECT_EQ(bare.packagePath, "prod-ed_beta.qdu");
 }
@@ -186,7 +220,7 @@ TEST_F(RunStagesTest, PackageAndVersionsDecideTheOutcome) {
     const std::string packageFile = dir_.File("update/prod-ed_alpha.qdu");
     testing::WriteFile(packageFile, c.package);
     if (c.package.empty()) std::remove(packageFile.c_str());
-    RunContext context;
+    RunContext context = Context();
     RunStages("/sfxstorage \"" + dir_.File("update") + "\"", &context);
     EXPECT_EQ(context.state.outcome, c.outcome);
     EXPECT_EQ(context.parts.qdb.installedVersion, c.installedQdb);
@@ -208,7 +242,7 @@ TEST_F(RunStagesTest, OemEditionReadsItsOwnPackage) {
   ASSERT_TRUE(qdbpack::PackPackage(
       qdbpack::PackageChunks({{"qdb", "qdb", 7}, {"setup", "setup", 1110}}, {}), &file));
   testing::WriteFile(dir_.File("update/prod-ed_oem.qdu"), file);
-  RunContext context;
+  RunContext context = Context();
   RunStages("/oem acme /sfxstorage " + dir_.File("update"), &context);
   EXPECT_EQ(context.state.outcome, InstallFailed);
   EXPECT_EQ(context.parts.qdb.offeredVersion, 7);

@@ -21,7 +21,7 @@ std::string Describe(const std::string& what, const std::string& path, int error
 }  // namespace
 
 bool WriteOutputFile(const std::string& outputPath, const std::string& bytes,
-                     std::string* error) {
+                     std::string* error, unsigned newMode) {
   // A link is followed, so that the file it names is replaced, not the link.
   std::error_code ignored;
   std::string path = outputPath;
@@ -45,7 +45,7 @@ bool WriteOutputFile(const std::string& outputPath, const std::string& bytes,
   } else {
     const mode_t mask = umask(0);
     umask(mask);
-    mode = 0666 & ~mask;
+    mode = static_cast<mode_t>(newMode) & ~mask;
   }
   bool ok = fchmod(fd, mode) == 0;
   size_t done = 0;

@@ -1,0 +1,199 @@
+#include "signature/signature_trailer.h"
+
+#include <cstring>
+
+#include "package/file_stream.h"
+#include "signature/signature_format.h"
+
+namespace qdbupd {
+
+namespace {
+
+namespace format = signature_format;
+
+// True when width bytes at the stream's position lie inside the data.
+bool Fits(ByteStream* stream, uint32_t width) {
+  const uint32_t size = stream->Size();
+  return stream->position <= size && width <= size - stream->position;
+}
+
+}  // namespace
+
+uint32_t PeCertificateTableOffset(ByteStream* stream) {
+  const uint32_t size = stream->Size();
+  stream->Seek(0, kSeekFromStart);
+  if (!Fits(stream, 2)) return 0;
+  const uint16_t dosMagic = stream->ReadU16();
+  if (dosMagic != format::kDosMagic && dosMagic != format::kDosMagicSwapped) return 0;
+
+  stream->Seek(format::kPeOffsetField, kSeekFromStart);
+  if (!Fits(stream, 4)) return 0;
+  const uint32_t peOffset = stream->ReadU32();
+  if (peOffset > size) return 0;
+  if (!MarkerAt(stream, peOffset, format::kPeSignature, format::kPeSignatureSize)) return 0;
+
+  // Each field is checked to lie in the file before it is read; the seeks
+  // are relative and cannot wrap, as every position stays below the size
+  // plus a small constant.
+  if (!Fits(stream, 2)) return 0;
+  const uint16_t machine = stream->ReadU16();
+  const bool wide =
+      machine == format::kMachineAlpha64 || machine == format::kMachineAmd64;
+  stream->Seek(format::kMachineToOptionalSize, kSeekFromCurrent);
+  if (!Fits(stream, 2)) return 0;
+  if (stream->ReadU16() < format::kMinOptionalHeaderSize) return 0;
+  stream->Seek(static_cast<int32_t>(wide ? format::kToRvaCount64 : format::kToRvaCount32),
+               kSeekFromCurrent);
+  if (!Fits(stream, 4)) return 0;
+  if (stream->ReadU32() < format::kMinRvaCount) return 0;
+  stream->Seek(format::kToSecurityDirectory, kSeekFromCurrent);
+  if (!Fits(stream, 4)) return 0;
+  const uint32_t table = stream->ReadU32();
+  return table > size ? 0 : table;
+}
+
+namespace {
+
+// The closing-marker probe of the text and digest forms: the position of the
+// last marker within reach, or 0 when there is none.
+uint32_t FindClosingMarker(ByteStream* stream, const char* marker) {
+  const uint32_t size = stream->Size();
+  if (size < format::kMarkerSize) return 0;
+  const uint32_t last = size - format::kMarkerSize;
+  for (uint32_t i = 0; i < format::kMarkerProbes && i < last; ++i) {
+    if (MarkerAt(stream, last - i, marker, format::kMarkerSize)) return last - i;
+  }
+  return 0;
+}
+
+// The text and digest forms: marker, hexSize characters, marker.
+SetupStatus ReadHexTrailer(ByteStream* stream, const char* marker, uint32_t hexSize,
+                           unsigned char* value, uint32_t* signedLength) {
+  const uint32_t closing = FindClosingMarker(stream, marker);
+  const uint32_t beforeClosing = format::kMarkerSize + hexSize;
+  if (closing < beforeClosing) return kSetupSignatureInvalid;
+  const uint32_t start = closing - beforeClosing;
+  char trailer[format::kTextTrailerSize];
+  uint32_t got = 0;
+  stream->Seek(static_cast<int32_t>(start), kSeekFromStart);
+  if (!stream->Read(trailer, beforeClosing + format::kMarkerSize, &got) ||
+      got != beforeClosing + format::kMarkerSize ||
+      std::memcmp(trailer, marker, format::kMarkerSize) != 0) {
+    return kSetupSignatureInvalid;  // no further probing
+  }
+  if (value) DecodeHex(value, hexSize / 2, trailer + format::kMarkerSize);
+  if (signedLength) *signedLength = start;
+  return 0;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+}  // namespace
+
+bool MarkerAt(ByteStream* stream, uint32_t offset, const char* marker,
+              uint32_t length) {
+  char bytes[format::kMarkerSize];
+  if (length > sizeof bytes) return false;
+  stream->Seek(static_cast<int32_t>(offset), kSeekFromStart);
+  uint32_t got = 0;
+  return stream->Read(bytes, length, &got) && got == length &&
+         std::memcmp(bytes, marker, length) == 0;
+}
+
+void DecodeHex(unsigned char* output, uint32_t count, const char* text) {
+  for (uint32_t i = 0; i < count; ++i) {
+    // strtoul on the two characters alone.
+    const char pair[2] = {text[2 * i], text[2 * i + 1]};
+    uint32_t at = 0;
+    while (at < 2 && IsSpace(pair[at])) ++at;
+    bool negative = false;
+    if (at < 2 && (pair[at] == '+' || pair[at] == '-')) {
+      negative = pair[at] == '-';
+      ++at;
+    }
+    uint32_t value = 0;
+    for (; at < 2 && HexDigit(pair[at]) >= 0; ++at) {
+      value = value * 16 + static_cast<uint32_t>(HexDigit(pair[at]));
+    }
+    if (negative) value = 0u - value;
+    output[i] = static_cast<unsigned char>(value);
+  }
+}
+
+SetupStatus ReadBinaryTrailer(ByteStream* stream, unsigned char* signatureValue,
+                              uint32_t* signedLength) {
+  const uint32_t size = stream->Size();
+  if (size < format::kBinaryTrailerSize) return kSetupSignatureInvalid;
+  uint32_t end = size;
+  if (!MarkerAt(stream, size - format::kMarkerSize, format::kBinaryMarker,
+                format::kMarkerSize)) {
+    end = PeCertificateTableOffset(stream);
+    if (end == 0) return kSetupSignatureInvalid;
+    // At most 7 zero bytes of padding; a non-zero byte ends the stripping.
+    if (end > format::kMaxPaddingBeforeCertificates) {
+      for (uint32_t i = 0; i < format::kMaxPaddingBeforeCertificates; ++i) {
+        stream->Seek(static_cast<int32_t>(end - 1), kSeekFromStart);
+        if (stream->ReadU8() != 0) break;
+        --end;
+      }
+    }
+    if (end < format::kBinaryTrailerSize ||
+        !MarkerAt(stream, end - format::kMarkerSize, format::kBinaryMarker,
+                  format::kMarkerSize)) {
+      return kSetupSignatureInvalid;
+    }
+  }
+  const uint32_t start = end - format::kBinaryTrailerSize;
+  stream->Seek(static_cast<int32_t>(start), kSeekFromStart);
+  if (signatureValue) {
+    unsigned char value[format::kSignatureSize];
+    uint32_t got = 0;
+    if (!stream->Read(value, sizeof value, &got) || got != sizeof value) {
+      return kSetupSignatureInvalid;
+    }
+    std::memcpy(signatureValue, value, sizeof value);
+  }
+  if (signedLength) *signedLength = start;
+  return 0;
+}
+
+SetupStatus ReadTextTrailer(ByteStream* stream, unsigned char* signatureValue,
+                            uint32_t* signedLength) {
+  return ReadHexTrailer(stream, format::kTextMarker, format::kTextHexSize,
+                        signatureValue, signedLength);
+}
+
+SetupStatus ReadDigestTrailer(ByteStream* stream, unsigned char* signatureValue,
+                              uint32_t* signedLength) {
+  return ReadHexTrailer(stream, format::kDigestMarker, format::kDigestHexSize,
+                        signatureValue, signedLength);
+}
+
+SetupStatus ReadSignatureTrailer(const std::string& path, unsigned char* signatureValue,
+                                 SignatureKind* kind, uint32_t* signedLength) {
+  FileStream stream;
+  if (!stream.Open(path)) return stream.lastError;
+  SignatureKind found;
+  if (ReadBinaryTrailer(&stream, signatureValue, signedLength) == 0) {
+    found = BinarySigned;
+  } else if (ReadTextTrailer(&stream, signatureValue, signedLength) == 0) {
+    found = TextSigned;
+  } else if (ReadDigestTrailer(&stream, signatureValue, signedLength) == 0) {
+    found = DigestOnly;
+  } else {
+    stream.Close();
+    return kSetupSignatureInvalid;
+  }
+  stream.Close();
+  if (kind) *kind = found;
+  return 0;
+}
+
+}  // namespace qdbupd

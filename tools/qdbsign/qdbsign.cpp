@@ -1,0 +1,295 @@
+// qdbsign: DSA keys, signature trailers, and verification, as the release
+// engineer uses them and as qdbupd verifies itself.
+//
+//   qdbsign keygen -o KEY
+//   qdbsign sign --binary|--text|--digest [--key KEY] [--replace] FILE [-o OUT]
+//   qdbsign verify [--mode none|signed|digest|any] [--expect HEX] [--prefix TEXT]
+//                  [--key KEY] FILE
+//
+// Exit codes: 0 verifies or done, 1 does not verify, 2 bad usage or an
+// unreadable file or key.
+
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "output_file.h"
+#include "signature/signature_format.h"
+#include "signature/signature_trailer.h"
+#include "signature/signature_verify.h"
+#include "signing.h"
+
+namespace qdbupd::qdbsign {
+namespace {
+
+constexpr int kExitFine = 0;
+constexpr int kExitDoesNotVerify = 1;
+constexpr int kExitUsage = 2;
+
+const char kUsage[] =
+    "usage: qdbsign keygen -o KEY\n"
+    "       qdbsign sign --binary|--text|--digest [--key KEY] [--replace] FILE [-o OUT]\n"
+    "       qdbsign verify [--mode none|signed|digest|any] [--expect HEX] [--prefix TEXT]\n"
+    "                      [--key KEY] FILE\n"
+    "       qdbsign COMMAND --help\n";
+
+const char kKeygenHelp[] =
+    "usage: qdbsign keygen -o KEY\n"
+    "\n"
+    "Writes a new DSA private key (1024-bit p, 160-bit q) in PKCS#8 PEM, readable\n"
+    "only by its owner, as openssl reads it.  An existing file is not replaced.\n"
+    "Exit codes: 0 written, 2 bad usage or the file cannot be written.\n";
+
+const char kSignHelp[] =
+    "usage: qdbsign sign --binary|--text|--digest [--key KEY] [--replace] FILE [-o OUT]\n"
+    "\n"
+    "Appends a signature trailer to FILE (or writes the signed copy to OUT); the\n"
+    "output appears whole or not at all.\n"
+    "  --binary   a DSA signature over the MD5 of the whole file, as bytes (for\n"
+    "             executables; qdbupd demands it of itself)\n"
+    "  --text     a DSA signature over the MD5 of the file's bytes 0x20 to 0x7F,\n"
+    "             as hexadecimal text, then a line break\n"
+    "  --digest   the MD5 of the file's bytes 0x20 to 0x7F as hexadecimal text,\n"
+    "             then a line break (no key needed)\n"
+    "  --key KEY  the DSA private key, PKCS#8 PEM or DER (default: the key this\n"
+    "             build signs with)\n"
+    "  --replace  sign a file that already ends in a trailer of that kind anew\n"
+    "A PE file with an Authenticode signature cannot take a binary trailer: sign\n"
+    "with qdbsign first, Authenticode after (and then the trailer no longer\n"
+    "verifies, since Authenticode changes the header).\n"
+    "Exit codes: 0 signed, 2 bad usage, an unreadable file or key, or a refusal.\n";
+
+const char kVerifyHelp[] =
+    "usage: qdbsign verify [--mode none|signed|digest|any] [--expect HEX] [--prefix TEXT]\n"
+    "                      [--key KEY] FILE\n"
+    "\n"
+    "Prints the file's trailer kind, its signed length and whether it verifies, as\n"
+    "qdbupd verifies its own executable (--mode signed).\n"
+    "  --mode     which trailers count: none (nothing is checked), signed (binary or\n"
+    "             text), digest, any (default)\n"
+    "  --expect   the stored value demanded: 80 hex digits (a signature), or 32\n"
+    "             with --mode digest\n"
+    "  --prefix   lines that begin with TEXT are left out of a digest-only file's\n"
+    "             digest\n"
+    "  --key KEY  the DSA key, private or public (openssl pkey -pubout), PEM or DER\n"
+    "             (default: the public key built into qdbupd)\n"
+    "Exit codes: 0 verifies, 1 does not verify, 2 bad usage or an unreadable file\n"
+    "or key.\n";
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "qdbsign: %s\n%s", message.c_str(), kUsage);
+  return kExitUsage;
+}
+
+int Failure(const std::string& message) {
+  std::fprintf(stderr, "qdbsign: %s\n", message.c_str());
+  return kExitUsage;
+}
+
+bool IsHelp(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg == "--help" || arg == "-h") return true;
+  }
+  return false;
+}
+
+bool LoadKey(const std::string& path, DsaKey* key, std::string* error) {
+  std::string bytes;
+  if (!tools::ReadInputFile(path, &bytes, error)) return false;
+  if (!ReadKey(bytes, key, error)) {
+    *error = path + ": " + *error;
+    return false;
+  }
+  return true;
+}
+
+int Keygen(const std::vector<std::string>& args) {
+  if (IsHelp(args)) {
+    std::fputs(kKeygenHelp, stdout);
+    return kExitFine;
+  }
+  if (args.size() != 2 || args[0] != "-o" || args[1].empty()) {
+    return UsageError("keygen wants -o KEY");
+  }
+  std::FILE* existing = std::fopen(args[1].c_str(), "rb");
+  if (existing) {
+    std::fclose(existing);
+    return Failure(args[1] + " exists; a key is never replaced");
+  }
+  std::string pem;
+  std::string error;
+  if (!GenerateKey(&pem, &error) || !tools::WriteOutputFile(args[1], pem, &error, 0600)) {
+    return Failure(error);
+  }
+  return kExitFine;
+}
+
+int Sign(const std::vector<std::string>& args) {
+  if (IsHelp(args)) {
+    std::fputs(kSignHelp, stdout);
+    return kExitFine;
+  }
+  int kind = -1;
+  bool replace = false;
+  std::string keyPath = QDBUPD_DEFAULT_SIGNING_KEY;
+  std::string file;
+  std::string output;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--binary" || arg == "--text" || arg == "--digest") {
+      const int chosen = arg == "--binary" ? BinarySigned
+                         : arg == "--text" ? TextSigned
+                                           : DigestOnly;
+      if (kind != -1 && kind != chosen) return UsageError("sign: choose one trailer kind");
+      kind = chosen;
+    } else if (arg == "--replace") {
+      replace = true;
+    } else if (arg == "--key" || arg == "-o") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        return UsageError("sign: " + arg + " wants a file");
+      }
+      (arg == "--key" ? keyPath : output) = args[++i];
+    } else if (!arg.empty() && arg[0] == '-') {
+      return UsageError("sign: unknown option '" + arg + "'");
+    } else if (file.empty()) {
+      file = arg;
+    } else {
+      return UsageError("sign: one FILE only");
+    }
+  }
+  if (kind == -1) return UsageError("sign: --binary, --text or --digest is missing");
+  if (file.empty()) return UsageError("sign: FILE is missing");
+  if (output.empty()) output = file;
+
+  std::string error;
+  DsaKey key;
+  if (kind != DigestOnly && !LoadKey(keyPath, &key, &error)) return Failure(error);
+  std::string bytes;
+  if (!tools::ReadInputFile(file, &bytes, &error)) return Failure(error);
+  std::string signedFile;
+  if (!SignBytes(bytes, static_cast<SignatureKind>(kind), key, replace, &signedFile, &error)) {
+    return Failure(file + ": " + error);
+  }
+  if (!tools::WriteOutputFile(output, signedFile, &error)) return Failure(error);
+  return kExitFine;
+}
+
+bool ParseHex(const std::string& text, std::vector<unsigned char>* bytes) {
+  if (text.size() % 2 != 0) return false;
+  for (char c : text) {
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  }
+  bytes->resize(text.size() / 2);
+  DecodeHex(bytes->data(), static_cast<uint32_t>(bytes->size()), text.c_str());
+  return true;
+}
+
+const char* KindName(SignatureKind kind) {
+  switch (kind) {
+    case BinarySigned: return "binary-signed";
+    case TextSigned: return "text-signed";
+    case DigestOnly: return "digest-only";
+  }
+  return "unknown";
+}
+
+int Verify(const std::vector<std::string>& args) {
+  if (IsHelp(args)) {
+    std::fputs(kVerifyHelp, stdout);
+    return kExitFine;
+  }
+  uint32_t mode = 1;  // every kind
+  std::string expectText;
+  bool hasPrefix = false;
+  std::string prefix;
+  std::string keyPath;
+  std::string file;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--mode" || arg == "--expect" || arg == "--prefix" || arg == "--key") {
+      if (i + 1 >= args.size()) return UsageError("verify: " + arg + " wants a value");
+      const std::string& value = args[++i];
+      if (arg == "--mode") {
+        if (value == "none") mode = NoCheck;
+        else if (value == "signed") mode = RequireSigned;
+        else if (value == "digest") mode = RequireDigest;
+        else if (value == "any") mode = 1;
+        else return UsageError("verify: --mode is none, signed, digest or any");
+      } else if (arg == "--expect") {
+        expectText = value;
+      } else if (arg == "--prefix") {
+        hasPrefix = true;
+        prefix = value;
+      } else {
+        if (value.empty()) return UsageError("verify: --key wants a file");
+        keyPath = value;
+      }
+    } else if (!arg.empty() && arg[0] == '-') {
+      return UsageError("verify: unknown option '" + arg + "'");
+    } else if (file.empty()) {
+      file = arg;
+    } else {
+      return UsageError("verify: one FILE only");
+    }
+  }
+  if (file.empty()) return UsageError("verify: FILE is missing");
+  std::vector<unsigned char> expected;
+  if (!expectText.empty()) {
+    const size_t digits = 2 * (mode == RequireDigest ? signature_format::kDigestSize
+                                                     : signature_format::kSignatureSize);
+    if (expectText.size() != digits || !ParseHex(expectText, &expected)) {
+      return UsageError("verify: --expect wants " + std::to_string(digits) + " hex digits");
+    }
+  }
+  std::string error;
+  DsaKey key;
+  SignatureKey view{};
+  if (!keyPath.empty()) {
+    if (!LoadKey(keyPath, &key, &error)) return Failure(error);
+    view = key.View();
+  }
+
+  if (mode == NoCheck) {
+    std::printf("%s: mode none, nothing checked: verifies\n", file.c_str());
+    return kExitFine;
+  }
+  SignatureKind kind;
+  uint32_t signedLength = 0;
+  const SetupStatus read = ReadSignatureTrailer(file, nullptr, &kind, &signedLength);
+  if (read != 0 && read != kSetupSignatureInvalid) {
+    return Failure(file + ": cannot be read (error " + std::to_string(read) + ")");
+  }
+  const SetupStatus status =
+      VerifySignature(file, expected.empty() ? nullptr : expected.data(), mode,
+                      hasPrefix ? prefix.c_str() : nullptr, keyPath.empty() ? nullptr : &view);
+  if (read != 0) {
+    std::printf("%s: no signature trailer: does not verify (0x%08X)\n", file.c_str(), status);
+  } else if (status == 0) {
+    std::printf("%s: %s, signed length %u: verifies\n", file.c_str(), KindName(kind),
+                signedLength);
+  } else {
+    std::printf("%s: %s, signed length %u: does not verify (0x%08X)\n", file.c_str(),
+                KindName(kind), signedLength, status);
+  }
+  return status == 0 ? kExitFine : kExitDoesNotVerify;
+}
+
+int Main(int argc, char** argv) {
+  if (argc < 2) return UsageError("a command is missing");
+  const std::string command = argv[1];
+  const std::vector<std::string> args(argv + 2, argv + argc);
+  if (command == "--help" || command == "-h" || command == "help") {
+    std::fputs(kUsage, stdout);
+    return kExitFine;
+  }
+  if (command == "keygen") return Keygen(args);
+  if (command == "sign") return Sign(args);
+  if (command == "verify") return Verify(args);
+  return UsageError("unknown command '" + command + "'");
+}
+
+}  // namespace
+}  // namespace qdbupd::qdbsign
+
+int main(int argc, char** argv) { return qdbupd::qdbsign::Main(argc, argv); }

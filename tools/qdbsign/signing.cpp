@@ -1,0 +1,257 @@
+#include "signing.h"
+
+#include <cryptopp/base64.h>
+#include <cryptopp/dsa.h>
+#include <cryptopp/filters.h>
+#include <cryptopp/integer.h>
+#include <cryptopp/nbtheory.h>
+#include <cryptopp/osrng.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "package/memory_stream.h"
+#include "signature/digests.h"
+#include "signature/signature_format.h"
+
+namespace qdbupd::qdbsign {
+
+namespace {
+
+namespace format = signature_format;
+using CryptoPP::Integer;
+
+constexpr unsigned kPBits = 1024;
+constexpr unsigned kQBits = 160;
+
+std::vector<unsigned char> Bytes(const Integer& value, size_t minimum = 1) {
+  const size_t size = value.MinEncodedSize() > minimum ? value.MinEncodedSize() : minimum;
+  std::vector<unsigned char> bytes(size);
+  value.Encode(bytes.data(), bytes.size());
+  return bytes;
+}
+
+Integer Number(const std::vector<unsigned char>& bytes) {
+  return Integer(bytes.data(), bytes.size());
+}
+
+// The DER inside a PEM text with the given label, or the bytes themselves.
+bool Der(const std::string& bytes, std::string* der, std::string* label) {
+  const std::string begin = "-----BEGIN ";
+  const size_t at = bytes.find(begin);
+  if (at == std::string::npos) {
+    *der = bytes;
+    label->clear();
+    return true;
+  }
+  const size_t labelEnd = bytes.find("-----", at + begin.size());
+  if (labelEnd == std::string::npos) return false;
+  *label = bytes.substr(at + begin.size(), labelEnd - at - begin.size());
+  const size_t body = bytes.find('\n', labelEnd);
+  const size_t end = bytes.find("-----END ", labelEnd);
+  if (body == std::string::npos || end == std::string::npos || end < body) return false;
+  der->clear();
+  CryptoPP::StringSource(bytes.substr(body, end - body), true,
+                         new CryptoPP::Base64Decoder(new CryptoPP::StringSink(*der)));
+  return !der->empty();
+}
+
+bool CheckSizes(const DsaKey& key, std::string* error) {
+  if (Number(key.p).BitCount() != kPBits || Number(key.q).BitCount() != kQBits) {
+    *error = "the key is a DSA key of the wrong size: p must have 1024 bits and q 160";
+    return false;
+  }
+  return true;
+}
+
+std::string Hex(const unsigned char* bytes, size_t count) {
+  std::string text;
+  char pair[3];
+  for (size_t i = 0; i < count; ++i) {
+    std::snprintf(pair, sizeof pair, "%02X", bytes[i]);
+    text += pair;
+  }
+  return text;
+}
+
+const char kLineBreak[] = "\r\n";
+
+}  // namespace
+
+SignatureKey DsaKey::View() const {
+  return {p.data(), p.size(), q.data(), q.size(), g.data(), g.size(), y.data(), y.size()};
+}
+
+bool ReadKey(const std::string& bytes, DsaKey* key, std::string* error) {
+  std::string der;
+  std::string label;
+  try {
+    if (!Der(bytes, &der, &label)) {
+      *error = "the key file is damaged PEM";
+      return false;
+    }
+    if (!label.empty() && label != "PRIVATE KEY" && label != "PUBLIC KEY") {
+      *error = "the key is \"" + label + "\"; qdbsign takes a PKCS#8 private key or a public key, as openssl genpkey and openssl pkey -pubout write them";
+      return false;
+    }
+    DsaKey read;
+    bool loaded = false;
+    if (label != "PUBLIC KEY") {
+      try {
+        CryptoPP::DSA::PrivateKey privateKey;
+        CryptoPP::StringSource source(der, true);
+        privateKey.Load(source);
+        const auto& group = privateKey.GetGroupParameters();
+        read.p = Bytes(group.GetModulus());
+        read.q = Bytes(group.GetSubgroupOrder());
+        read.g = Bytes(group.GetSubgroupGenerator());
+        read.x = Bytes(privateKey.GetPrivateExponent());
+        read.y = Bytes(a_exp_b_mod_c(group.GetSubgroupGenerator(),
+                                     privateKey.GetPrivateExponent(), group.GetModulus()));
+        loaded = true;
+      } catch (const CryptoPP::Exception&) {
+        if (label == "PRIVATE KEY") throw;
+      }
+    }
+    if (!loaded) {
+      CryptoPP::DSA::PublicKey publicKey;
+      CryptoPP::StringSource source(der, true);
+      publicKey.Load(source);
+      const auto& group = publicKey.GetGroupParameters();
+      read.p = Bytes(group.GetModulus());
+      read.q = Bytes(group.GetSubgroupOrder());
+      read.g = Bytes(group.GetSubgroupGenerator());
+      read.y = Bytes(publicKey.GetPublicElement());
+    }
+    if (!CheckSizes(read, error)) return false;
+    *key = std::move(read);
+    return true;
+  } catch (const CryptoPP::Exception&) {
+    *error = "the key is no DSA key in PKCS#8 or SubjectPublicKeyInfo form (PEM or DER)";
+    return false;
+  }
+}
+
+bool GenerateKey(std::string* pem, std::string* error) {
+  try {
+    CryptoPP::AutoSeededRandomPool random;
+    CryptoPP::DSA::PrivateKey privateKey;
+    privateKey.GenerateRandomWithKeySize(random, kPBits);
+    std::string der;
+    CryptoPP::StringSink sink(der);
+    privateKey.Save(sink);
+    std::string body;
+    CryptoPP::StringSource(der, true,
+                           new CryptoPP::Base64Encoder(new CryptoPP::StringSink(body), true, 64));
+    *pem = "-----BEGIN PRIVATE KEY-----\n" + body + "-----END PRIVATE KEY-----\n";
+    return true;
+  } catch (const CryptoPP::Exception& e) {
+    *error = std::string("cannot make a key: ") + e.what();
+    return false;
+  }
+}
+
+bool SignDigest(const DsaKey& key, const unsigned char* digest, unsigned char* signature,
+                std::string* error) {
+  if (!key.HasPrivate()) {
+    *error = "signing needs the private key";
+    return false;
+  }
+  try {
+    const Integer p = Number(key.p), q = Number(key.q), g = Number(key.g), x = Number(key.x);
+    const Integer h(digest, format::kDigestSize);
+    CryptoPP::AutoSeededRandomPool random;
+    for (;;) {
+      const Integer k(random, Integer::One(), q - Integer::One());
+      const Integer r = a_exp_b_mod_c(g, k, p) % q;
+      const Integer s = (k.InverseMod(q) * (h + x * r)) % q;
+      if (r.IsZero() || s.IsZero()) continue;
+      r.Encode(signature, format::kSignatureHalfSize);
+      s.Encode(signature + format::kSignatureHalfSize, format::kSignatureHalfSize);
+      return true;
+    }
+  } catch (const CryptoPP::Exception& e) {
+    *error = std::string("cannot sign: ") + e.what();
+    return false;
+  }
+}
+
+std::string BinaryTrailer(const unsigned char* signature) {
+  return std::string(reinterpret_cast<const char*>(signature), format::kSignatureSize) +
+         std::string(format::kBinaryMarker, format::kMarkerSize);
+}
+
+std::string TextTrailer(const unsigned char* signature) {
+  const std::string marker(format::kTextMarker, format::kMarkerSize);
+  return marker + Hex(signature, format::kSignatureSize) + marker + kLineBreak;
+}
+
+std::string DigestTrailer(const unsigned char* digest) {
+  const std::string marker(format::kDigestMarker, format::kMarkerSize);
+  return marker + Hex(digest, format::kDigestSize) + marker + kLineBreak;
+}
+
+bool SignBytes(const std::string& file, SignatureKind kind, const DsaKey& key, bool replace,
+               std::string* signedFile, std::string* error) {
+  if (file.size() > 0x7FFFFFFFu) {
+    *error = "the file is larger than 2 GiB";
+    return false;
+  }
+  std::string data = file;
+  MemoryStream stream;
+  if (!stream.Open(reinterpret_cast<unsigned char*>(data.data()),
+                   static_cast<uint32_t>(data.size())) &&
+      !data.empty()) {
+    *error = "cannot read the file";
+    return false;
+  }
+  uint32_t signedLength = 0;
+  SetupStatus found = kSetupSignatureInvalid;
+  if (!data.empty()) {
+    if (kind == BinarySigned) {
+      if (PeCertificateTableOffset(&stream) != 0) {
+        *error =
+            "the file is a PE file with a certificate table (an Authenticode signature); "
+            "the trailer would have to stand before the table and the PE header would "
+            "change: sign with qdbsign first, Authenticode after that";
+        return false;
+      }
+      found = ReadBinaryTrailer(&stream, nullptr, &signedLength);
+    } else if (kind == TextSigned) {
+      found = ReadTextTrailer(&stream, nullptr, &signedLength);
+    } else {
+      found = ReadDigestTrailer(&stream, nullptr, &signedLength);
+    }
+  }
+  if (found == 0) {
+    if (!replace) {
+      *error = "the file already ends in a trailer of this kind (--replace signs it anew)";
+      return false;
+    }
+    data.resize(signedLength);
+  }
+
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+  const uint32_t length = static_cast<uint32_t>(data.size());
+  unsigned char digest[Md5::kDigestSize];
+  unsigned char signature[format::kSignatureSize];
+  if (kind == BinarySigned) {
+    DigestBuffer(digest, bytes, length);
+    if (!SignDigest(key, digest, signature, error)) return false;
+    *signedFile = data + BinaryTrailer(signature);
+    return true;
+  }
+  if (DigestPrintable(digest, bytes, length) != 0) {
+    *error = "not enough memory";
+    return false;
+  }
+  if (kind == DigestOnly) {
+    *signedFile = data + DigestTrailer(digest);
+    return true;
+  }
+  if (!SignDigest(key, digest, signature, error)) return false;
+  *signedFile = data + TextTrailer(signature);
+  return true;
+}
+
+}  // namespace qdbupd::qdbsign
