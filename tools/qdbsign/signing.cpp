@@ -3,9 +3,11 @@
 #include <cryptopp/base64.h>
 #include <cryptopp/dsa.h>
 #include <cryptopp/filters.h>
+#include <cryptopp/hmac.h>
 #include <cryptopp/integer.h>
 #include <cryptopp/nbtheory.h>
 #include <cryptopp/osrng.h>
+#include <cryptopp/sha.h>
 
 #include <cstdio>
 #include <cstring>
@@ -160,9 +162,20 @@ bool SignDigest(const DsaKey& key, const unsigned char* digest, unsigned char* s
   try {
     const Integer p = Number(key.p), q = Number(key.q), g = Number(key.g), x = Number(key.x);
     const Integer h(digest, format::kDigestSize);
-    CryptoPP::AutoSeededRandomPool random;
-    for (;;) {
-      const Integer k(random, Integer::One(), q - Integer::One());
+    // The nonce comes from the private key and the digest (HMAC-SHA-512, as
+    // deterministic DSA does), so signing needs no random source and never
+    // uses one nonce for two digests.
+    for (uint32_t counter = 0;; ++counter) {
+      CryptoPP::HMAC<CryptoPP::SHA512> mac(key.x.data(), key.x.size());
+      mac.Update(digest, format::kDigestSize);
+      const unsigned char round[4] = {static_cast<unsigned char>(counter >> 24),
+                                      static_cast<unsigned char>(counter >> 16),
+                                      static_cast<unsigned char>(counter >> 8),
+                                      static_cast<unsigned char>(counter)};
+      mac.Update(round, sizeof round);
+      unsigned char stream[CryptoPP::SHA512::DIGESTSIZE];
+      mac.Final(stream);
+      const Integer k = Integer(stream, sizeof stream) % (q - Integer::One()) + Integer::One();
       const Integer r = a_exp_b_mod_c(g, k, p) % q;
       const Integer s = (k.InverseMod(q) * (h + x * r)) % q;
       if (r.IsZero() || s.IsZero()) continue;

@@ -1,0 +1,35 @@
+// Small PE images for the trailer tests: just the headers that the binary
+// trailer's search walks, a body, and optionally a certificate table.
+
+#ifndef QDBUPD_TESTS_SUPPORT_PE_IMAGE_H_
+#define QDBUPD_TESTS_SUPPORT_PE_IMAGE_H_
+
+#include <cstdint>
+#include <string>
+
+namespace qdbupd::testing {
+
+struct PeImage {
+  uint16_t dosMagic = 0x5A4D;            // "MZ"
+  uint16_t machine = 0x014C;             // i386
+  bool wideLayout = false;               // fields at the PE32+ positions
+  uint16_t optionalHeaderSize = 224;
+  uint32_t rvaCount = 16;
+  // The headers, as far as the security directory entry, padded to
+  // headerSize; the certificate table's offset is written by WithTable.
+  static constexpr uint32_t kHeaderSize = 512;
+  static constexpr uint32_t kPeOffset = 64;
+
+  // The headers (security directory entry 0).
+  std::string Headers() const;
+  // Offset of the security directory entry's first field.
+  uint32_t SecurityEntryOffset() const;
+};
+
+// image with its security directory entry pointing at the end of image,
+// followed by a certificate table of some bytes.
+std::string WithCertificateTable(std::string image, const PeImage& layout);
+
+}  // namespace qdbupd::testing
+
+#endif  // QDBUPD_TESTS_SUPPORT_PE_IMAGE_H_
