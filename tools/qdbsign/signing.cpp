@@ -1,6 +1,7 @@
 #include "signing.h"
 
 #include <cryptopp/base64.h>
+#include <cryptopp/asn.h>
 #include <cryptopp/dsa.h>
 #include <cryptopp/filters.h>
 #include <cryptopp/hmac.h>
@@ -92,14 +93,15 @@ bool ReadKey(const std::string& bytes, DsaKey* key, std::string* error) {
       *error = "the key file is damaged PEM";
       return false;
     }
-    if (!label.empty() && label != "PRIVATE KEY" && label != "PUBLIC KEY") {
-      *error = "the key is \"" + label + "\"; qdbsign takes a PKCS#8 private key or a public key, as openssl genpkey and openssl pkey -pubout write them";
+    if (!label.empty() && label != "PRIVATE KEY" && label != "DSA PRIVATE KEY" &&
+        label != "PUBLIC KEY") {
+      *error = "the key is \"" + label + "\"; qdbsign takes a DSA private key or a public key, as openssl genpkey and openssl pkey -pubout write them";
       return false;
     }
     DsaKey read;
     bool loaded = false;
-    if (label != "PUBLIC KEY") {
-      try {
+    if (label.empty() || label == "PRIVATE KEY") {
+      try {  // PKCS#8, what openssl genpkey writes
         CryptoPP::DSA::PrivateKey privateKey;
         CryptoPP::StringSource source(der, true);
         privateKey.Load(source);
@@ -112,7 +114,30 @@ bool ReadKey(const std::string& bytes, DsaKey* key, std::string* error) {
                                      privateKey.GetPrivateExponent(), group.GetModulus()));
         loaded = true;
       } catch (const CryptoPP::Exception&) {
-        if (label == "PRIVATE KEY") throw;
+        if (!label.empty()) throw;
+      }
+    }
+    if (!loaded && (label.empty() || label == "DSA PRIVATE KEY")) {
+      try {  // the DSA form of its own, what openssl pkey -outform DER writes
+        CryptoPP::StringSource source(der, true);
+        CryptoPP::BERSequenceDecoder sequence(source);
+        Integer version, p, q, g, y, x;
+        version.BERDecode(sequence);
+        p.BERDecode(sequence);
+        q.BERDecode(sequence);
+        g.BERDecode(sequence);
+        y.BERDecode(sequence);
+        x.BERDecode(sequence);
+        sequence.MessageEnd();
+        if (!version.IsZero()) throw CryptoPP::BERDecodeErr();
+        read.p = Bytes(p);
+        read.q = Bytes(q);
+        read.g = Bytes(g);
+        read.y = Bytes(y);
+        read.x = Bytes(x);
+        loaded = true;
+      } catch (const CryptoPP::Exception&) {
+        if (!label.empty()) throw;
       }
     }
     if (!loaded) {

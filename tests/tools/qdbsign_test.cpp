@@ -1,0 +1,235 @@
+// qdbsign as a release engineer runs it, and its signatures beside
+// OpenSSL's: a signature that openssl makes verifies here, and one that
+// qdbsign makes verifies in openssl.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/testing.h"
+#include "signature/md5.h"
+#include "support/pe_image.h"
+#include "support/test_files.h"
+
+namespace qdbupd {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A DSA signature as openssl writes it (DER: SEQUENCE of r and s) from r
+// then s, and back.
+std::string DerFromRs(const std::string& rs) {
+  const auto integer = [](std::string bytes) {
+    while (bytes.size() > 1 && bytes[0] == '\0') bytes.erase(0, 1);
+    if (static_cast<unsigned char>(bytes[0]) & 0x80) bytes.insert(0, 1, '\0');
+    return std::string("\x02", 1) + static_cast<char>(bytes.size()) + bytes;
+  };
+  const std::string body = integer(rs.substr(0, 20)) + integer(rs.substr(20, 20));
+  return std::string("\x30", 1) + static_cast<char>(body.size()) + body;
+}
+std::string RsFromDer(const std::string& der) {
+  std::string rs;
+  size_t at = 2;  // past the SEQUENCE header (short form)
+  for (int i = 0; i < 2; ++i) {
+    const size_t length = static_cast<unsigned char>(der.at(at + 1));
+    std::string value = der.substr(at + 2, length);
+    while (value.size() > 20 && value[0] == '\0') value.erase(0, 1);
+    rs += std::string(20 - value.size(), '\0') + value;
+    at += 2 + length;
+  }
+  return rs;
+}
+
+std::string Md5Of(const std::string& bytes) {
+  unsigned char digest[Md5::kDigestSize];
+  DigestBuffer(digest, bytes.data(), bytes.size());
+  return std::string(reinterpret_cast<char*>(digest), sizeof digest);
+}
+
+class QdbsignTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(Run(QDBSIGN_PATH, "keygen -o " + Key()), 0) << err_;
+  }
+  int Run(const std::string& program, const std::string& arguments) {
+    const std::string outFile = dir_.File("out.txt");
+    const std::string errFile = dir_.File("err.txt");
+    const int code = platform::testing::RunProcess(program + " " + arguments, outFile, errFile);
+    out_ = testing::ReadFile(outFile);
+    err_ = testing::ReadFile(errFile);
+    return code;
+  }
+  int Qdbsign(const std::string& arguments) { return Run(QDBSIGN_PATH, arguments); }
+  int Openssl(const std::string& arguments) { return Run("openssl", arguments); }
+  std::string Key() const { return dir_.File("key.pem"); }
+  std::string File(const std::string& name, const std::string& bytes) {
+    testing::WriteFile(dir_.File(name), bytes);
+    return dir_.File(name);
+  }
+
+  testing::TempDir dir_;
+  std::string out_;
+  std::string err_;
+};
+
+TEST_F(QdbsignTest, KeygenWritesAPrivateKeyThatOpensslReads) {
+  EXPECT_EQ(Openssl("pkey -in " + Key() + " -noout"), 0) << err_;
+  EXPECT_EQ(Openssl("pkey -in " + Key() + " -text -noout"), 0);
+  EXPECT_NE(out_.find("Private-Key: (1024 bit)"), std::string::npos) << out_;
+  EXPECT_EQ(fs::status(Key()).permissions() & fs::perms::others_read, fs::perms::none);
+  const std::string before = testing::ReadFile(Key());
+  EXPECT_EQ(Qdbsign("keygen -o " + Key()), 2);  // a key is never replaced
+  EXPECT_EQ(testing::ReadFile(Key()), before);
+}
+
+TEST_F(QdbsignTest, SignsAndVerifiesEachKind) {
+  const struct {
+    const char* option;
+    const char* kind;
+  } kCases[] = {{"--binary", "binary-signed"}, {"--text", "text-signed"},
+                {"--digest", "digest-only"}};
+  for (const auto& c : kCases) {
+    const std::string file = File(std::string("f") + c.option, "some text\r\nmore\r\n");
+    ASSERT_EQ(Qdbsign(std::string("sign ") + c.option + " --key " + Key() + " " + file), 0)
+        << err_;
+    EXPECT_EQ(Qdbsign("verify --key " + Key() + " " + file), 0) << out_ << err_;
+    EXPECT_EQ(out_, file + ": " + c.kind + ", signed length 17: verifies\n");
+    // Signed again only with --replace, which signs the same part anew.
+    const std::string signedOnce = testing::ReadFile(file);
+    EXPECT_EQ(Qdbsign(std::string("sign ") + c.option + " --key " + Key() + " " + file), 2);
+    EXPECT_EQ(testing::ReadFile(file), signedOnce);
+    EXPECT_EQ(Qdbsign(std::string("sign --replace ") + c.option + " --key " + Key() + " " + file),
+              0);
+    EXPECT_EQ(testing::ReadFile(file).size(), signedOnce.size());
+    // A changed signed part does not verify.
+    std::string changed = signedOnce;
+    changed[0] = 'S';
+    File("changed", changed);
+    EXPECT_EQ(Qdbsign("verify --key " + Key() + " " + dir_.File("changed")), 1);
+    EXPECT_EQ(out_, dir_.File("changed") + ": " + c.kind +
+                        ", signed length 17: does not verify (0x2000000B)\n");
+  }
+}
+
+TEST_F(QdbsignTest, OutputFileModesAndTheBuiltInKey) {
+  const std::string file = File("program", "a program");
+  ASSERT_EQ(Qdbsign("sign --binary " + file + " -o " + dir_.File("signed")), 0) << err_;
+  EXPECT_EQ(testing::ReadFile(file), "a program");
+  // Signed with the build's key by default, verified with the built-in one.
+  EXPECT_EQ(Qdbsign("verify --mode signed " + dir_.File("signed")), 0) << out_;
+  EXPECT_EQ(Qdbsign("verify --mode digest " + dir_.File("signed")), 1);
+  EXPECT_EQ(Qdbsign("verify --mode none " + dir_.File("missing")), 0);
+  EXPECT_EQ(Qdbsign("verify --key " + Key() + " " + dir_.File("signed")), 1);
+  EXPECT_EQ(Qdbsign("verify " + file), 1);
+  EXPECT_EQ(out_, file + ": no signature trailer: does not verify (0x2000000B)\n");
+  EXPECT_EQ(Qdbsign("verify " + dir_.File("missing")), 2);
+}
+
+TEST_F(QdbsignTest, KeysInEveryFormOpensslWrites) {
+  const std::string file = File("program", "a program");
+  ASSERT_EQ(Qdbsign("sign --binary --key " + Key() + " " + file), 0) << err_;
+  ASSERT_EQ(Openssl("pkey -in " + Key() + " -pubout -out " + dir_.File("pub.pem")), 0);
+  ASSERT_EQ(Openssl("pkey -in " + Key() + " -pubout -outform DER -out " + dir_.File("pub.der")), 0);
+  ASSERT_EQ(Openssl("pkey -in " + Key() + " -outform DER -out " + dir_.File("key.der")), 0);
+  ASSERT_EQ(Openssl("pkcs8 -topk8 -nocrypt -in " + Key() + " -outform DER -out " +
+                    dir_.File("key8.der")),
+            0);
+  ASSERT_EQ(Openssl("pkey -in " + Key() + " -traditional -out " + dir_.File("dsa.pem")), 0);
+  for (const char* key : {"pub.pem", "pub.der", "key.der", "key8.der", "dsa.pem"}) {
+    EXPECT_EQ(Qdbsign("verify --key " + dir_.File(key) + " " + file), 0) << key << err_;
+  }
+  // Signing with a DER private key works too; with a public key it cannot.
+  File("again", "another program");
+  EXPECT_EQ(Qdbsign("sign --binary --key " + dir_.File("key.der") + " " + dir_.File("again")), 0);
+  EXPECT_EQ(Qdbsign("sign --binary --key " + dir_.File("pub.pem") + " " + file + " -o " +
+                    dir_.File("x")),
+            2);
+  EXPECT_FALSE(fs::exists(dir_.File("x")));
+  // Keys of another kind.
+  ASSERT_EQ(Openssl("genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024 -out " +
+                    dir_.File("rsa.pem")),
+            0);
+  EXPECT_EQ(Qdbsign("verify --key " + dir_.File("rsa.pem") + " " + file), 2);
+  EXPECT_NE(err_.find("no DSA key"), std::string::npos) << err_;
+  EXPECT_EQ(Qdbsign("verify --key " + File("junk.pem", "-----BEGIN PRIVATE KEY-----\nxx") + " " +
+                    file),
+            2);
+}
+
+TEST_F(QdbsignTest, ExpectedValuesAndPrefixes) {
+  const std::string file = File("config.txt", "x# note\r\nvalue=1\r\n");
+  ASSERT_EQ(Qdbsign("sign --digest " + file), 0) << err_;
+  const std::string signedText = testing::ReadFile(file);
+  const std::string hex = signedText.substr(signedText.find("KZV_MD5a") + 8, 32);
+  EXPECT_EQ(Qdbsign("verify --mode digest --expect " + hex + " " + file), 0) << out_;
+  std::string wrong = hex;
+  wrong[31] = wrong[31] == '0' ? '1' : '0';
+  EXPECT_EQ(Qdbsign("verify --mode digest --expect " + wrong + " " + file), 1);
+  EXPECT_EQ(Qdbsign("verify --mode digest --expect " + hex.substr(2) + " " + file), 2);
+  EXPECT_EQ(Qdbsign("verify --mode digest --prefix '# ' " + file), 1);
+}
+
+// A PE file that carries a certificate table cannot take a binary trailer
+// in front of the table without its header changing: refused.
+TEST_F(QdbsignTest, RefusesAPeFileWithACertificateTable) {
+  const testing::PeImage layout;
+  const std::string pe = File("program.exe", testing::WithCertificateTable(
+                                                 layout.Headers() + "code", layout));
+  EXPECT_EQ(Qdbsign("sign --binary --key " + Key() + " " + pe), 2);
+  EXPECT_NE(err_.find("certificate table"), std::string::npos) << err_;
+  EXPECT_EQ(Qdbsign("sign --text --key " + Key() + " " + pe), 0) << err_;
+}
+
+TEST_F(QdbsignTest, BadUsageExitsTwoAndChangesNothing) {
+  const std::string file = File("kept", "kept");
+  const char* const kArguments[] = {
+      "", "frobnicate", "keygen", "keygen -o", "sign FILE", "sign --binary",
+      "sign --binary --text FILE", "sign --binary --key", "sign --bogus FILE",
+      "sign --binary FILE FILE", "verify", "verify --mode some FILE", "verify --expect",
+      "verify --expect zz FILE", "verify FILE FILE", "verify --bogus FILE",
+  };
+  for (std::string arguments : kArguments) {
+    for (size_t at; (at = arguments.find("FILE")) != std::string::npos;) {
+      arguments.replace(at, 4, file);
+    }
+    EXPECT_EQ(Qdbsign(arguments), 2) << arguments;
+    EXPECT_NE(err_.find("qdbsign:"), std::string::npos) << arguments;
+    EXPECT_EQ(testing::ReadFile(file), "kept") << arguments;
+  }
+  for (const char* command : {"--help", "keygen --help", "sign --help", "verify --help"}) {
+    EXPECT_EQ(Qdbsign(command), 0) << command;
+    EXPECT_NE(out_.find("usage: qdbsign"), std::string::npos) << command;
+  }
+}
+
+TEST_F(QdbsignTest, OpensslSignaturesVerifyHere) {
+  const std::string body = "a program built elsewhere";
+  File("digest.bin", Md5Of(body));
+  ASSERT_EQ(Openssl("pkeyutl -sign -inkey " + Key() + " -in " + dir_.File("digest.bin") +
+                    " -out " + dir_.File("sig.der")),
+            0)
+      << err_;
+  const std::string rs = RsFromDer(testing::ReadFile(dir_.File("sig.der")));
+  const std::string file = File("program", body + rs + "KZVSignd");
+  EXPECT_EQ(Qdbsign("verify --key " + Key() + " " + file), 0) << out_;
+}
+
+TEST_F(QdbsignTest, QdbsignSignaturesVerifyInOpenssl) {
+  const std::string body = "a program built here";
+  const std::string file = File("program", body);
+  ASSERT_EQ(Qdbsign("sign --binary --key " + Key() + " " + file), 0) << err_;
+  const std::string signedFile = testing::ReadFile(file);
+  const std::string rs = signedFile.substr(body.size(), 40);
+  File("digest.bin", Md5Of(body));
+  File("sig.der", DerFromRs(rs));
+  ASSERT_EQ(Openssl("pkey -in " + Key() + " -pubout -out " + dir_.File("pub.pem")), 0);
+  EXPECT_EQ(Openssl("pkeyutl -verify -pubin -inkey " + dir_.File("pub.pem") + " -in " +
+                    dir_.File("digest.bin") + " -sigfile " + dir_.File("sig.der")),
+            0)
+      << out_ << err_;
+  EXPECT_NE(out_.find("Signature Verified Successfully"), std::string::npos) << out_;
+}
+
+}  // namespace
+}  // namespace qdbupd
