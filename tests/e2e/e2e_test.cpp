@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -347,6 +348,46 @@ TEST_P(EndToEndTest, CzechExitCodeAndMessage) {
   const Row& row = GetParam();
   RunIn(row, " /lang cze", "C.UTF-8", row.czech);
 }
+
+#if !defined(_WIN32)
+// A copy of the program with one byte changed does not verify itself: it
+// ends with PackageBroken before it reads its command line, so its message
+// shows despite /silent, in the user's language despite /lang.  (Under wine
+// the box would wait for a user: messagebox_ok_test.sh presses OK on it.)
+TEST(TamperedProgramTest, EndsPackageBrokenWhateverTheCommandLineSays) {
+  testing::TempDir dir;
+  PrepareInstallation(dir, Installed, Newer, Library::kReference, "");
+  std::string program = testing::ReadFile(ProgramPath());
+  ASSERT_GT(program.size(), 5000u);
+  program[program.size() / 2] ^= 0x01;
+  const std::string copy = dir.File("qdbupd");
+  testing::WriteFile(copy, program);
+  std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+  const struct {
+    const char* locale;
+    const Shown& shown;
+  } kLanguages[] = {{"C", kBroken}, {"cs_CZ.UTF-8", kBrokenCzech}};
+  for (const auto& language : kLanguages) {
+    platform::testing::SetEnvironment("LC_ALL", language.locale);
+    const std::string out = dir.File("out.txt");
+    EXPECT_EQ(platform::testing::RunProcess(
+                  Quoted(copy) + " /silent /lang eng /sfxstorage " + Quoted(dir.File("update")),
+                  out, out + ".err"),
+              2);
+    const std::string shown = testing::ReadFile(out + ".err");
+    // The Czech text needs the Czech locale on this machine; without it
+    // the letters that ASCII lacks show as '?'.
+    EXPECT_EQ(shown.substr(0, shown.find('\n')), language.shown.title) << language.locale;
+    if (std::string(language.locale) == "C") {
+      EXPECT_EQ(shown, std::string(kBroken.title) + "\n" + kBroken.text + "\n");
+    }
+    EXPECT_EQ(testing::ReadFile(out), "");
+  }
+  EXPECT_EQ(testing::ReadFile(dir.File("Prog/setup/setup.ini")), kSetupIni);
+  platform::testing::SetEnvironment("LC_ALL", nullptr);
+  (void)platform::testing::UseRegistryForChildren("");
+}
+#endif
 
 // The setup folder's lock as another updater holds it: the run is told
 // busy and changes nothing; once the lock is free, the same run updates.

@@ -2,7 +2,8 @@
 # The outcome message as a user meets it: qdbupd.exe runs under wine on a
 # virtual X display with no installation in the registry, shows its error box
 # (title "Error" in English, "Chyba" in Czech), the test presses OK on it, and
-# the program must then end with exit code 4 (NotInstalled).
+# the program must then end with exit code 4 (NotInstalled).  A copy with
+# one byte changed must show its box despite /silent and end with 2.
 #
 #   messagebox_ok_test.sh WINE_RUN PREFIX QDBUPD_EXE
 #
@@ -72,21 +73,23 @@ else
   echo "note: no cs_CZ.UTF-8 locale; the Czech box uses the default code page"
 fi
 
-# press_ok LANG TITLE LOCALE
+# press_ok LANG TITLE LOCALE [EXIT_CODE PROGRAM ARGUMENTS...]
 press_ok() {
-  local language="$1" title="$2" locale="$3" window code
+  local language="$1" title="$2" locale="$3" want="${4:-4}" run="${5:-$program}"
+  local window code
+  shift $(( $# < 5 ? $# : 5 ))
   if [ -n "$locale" ]; then
     LC_ALL="$locale" LANG="$locale" "$wine_run" --prefix "$prefix" \
-      "$program" /lang "$language" &
+      "$run" /lang "$language" "$@" &
   else
-    "$wine_run" --prefix "$prefix" "$program" /lang "$language" &
+    "$wine_run" --prefix "$prefix" "$run" /lang "$language" "$@" &
   fi
   program_pid=$!
 
   window="$(timeout 60 xdotool search --sync --onlyvisible --name "^$title\$" |
     head -n 1)"
   [ -n "$window" ] || fail "/lang $language: no window titled \"$title\""
-  if [ -n "$screenshots" ]; then
+  if [ -n "$screenshots" ] && [ "$run" = "$program" ]; then
     sleep 1  # mapped is not yet painted
     mkdir -p "$screenshots"
     import -window "$window" \
@@ -104,9 +107,21 @@ press_ok() {
   wait "$program_pid"
   code=$?
   program_pid=""
-  [ "$code" -eq 4 ] || fail "/lang $language: exit code $code, want 4"
-  echo "ok: /lang $language: box \"$title\", OK pressed, exit code 4"
+  [ "$code" -eq "$want" ] || fail "/lang $language: exit code $code, want $want"
+  echo "ok: $(basename "$run") /lang $language $*: box \"$title\", OK pressed, exit code $want"
 }
 
 press_ok eng Error ""
 press_ok cze Chyba "$czech_locale"
+
+# A copy with one byte changed does not verify itself: its box shows even
+# with /silent, in the user's language (English here) whatever /lang says,
+# and it ends with 2 (PackageBroken).
+tampered="$work/tampered.exe"
+cp "$program" "$tampered"
+size=$(stat -c %s "$tampered")
+offset=$((size / 2))
+byte=$(od -An -tu1 -j "$offset" -N1 "$tampered" | tr -d ' ')
+printf "$(printf '\\%03o' $(( (byte + 1) % 256 )))" |
+  dd of="$tampered" bs=1 seek="$offset" conv=notrunc status=none
+press_ok cze Error "" 2 "$tampered" /silent

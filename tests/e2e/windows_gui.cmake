@@ -8,3 +8,12 @@ add_test(NAME e2e_messagebox_ok
           "$<TARGET_FILE:qdbupd>")
 set_tests_properties(e2e_messagebox_ok PROPERTIES
   LABELS "e2e;gui" TIMEOUT 300 SKIP_RETURN_CODE 77)
+
+# The signed qdbupd.exe with an Authenticode signature added after it:
+# qdbsign (built for the build machine) finds the program's own trailer in
+# front of the certificate table and reports that it no longer verifies.
+add_test(NAME e2e_authenticode
+  COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/authenticode_test.sh"
+          "${QDBUPD_QDBSIGN}" "$<TARGET_FILE:qdbupd>")
+set_tests_properties(e2e_authenticode PROPERTIES
+  LABELS "e2e" TIMEOUT 300 SKIP_RETURN_CODE 77)
