@@ -358,8 +358,12 @@ TEST(TamperedProgramTest, EndsPackageBrokenWhateverTheCommandLineSays) {
   testing::TempDir dir;
   PrepareInstallation(dir, Installed, Newer, Library::kReference, "");
   std::string program = testing::ReadFile(ProgramPath());
-  ASSERT_GT(program.size(), 5000u);
-  program[program.size() / 2] ^= 0x01;
+  // One letter of a text that the program reads only after it verified
+  // itself, so that the copy still starts (a sanitizer build checks its
+  // own data at start-up).
+  const size_t at = program.find("Pelnor4ProgramFolder");
+  ASSERT_NE(at, std::string::npos);
+  program[at] ^= 0x01;
   const std::string copy = dir.File("qdbupd");
   testing::WriteFile(copy, program);
   std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
