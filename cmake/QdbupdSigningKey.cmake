@@ -38,8 +38,16 @@ else()
 endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${key}")
 
+# The form qdbsign signs with: DER, or PEM whose first block is the key.
+file(STRINGS "${key}" key_labels REGEX "^-----BEGIN " LIMIT_COUNT 1)
+if(key_labels AND NOT key_labels MATCHES "^-----BEGIN (DSA )?PRIVATE KEY-----")
+  message(FATAL_ERROR "The signing key ${key} must begin with its private key "
+                      "(-----BEGIN PRIVATE KEY-----), not ${key_labels}")
+endif()
+# No passphrase is asked for: an encrypted key fails instead of waiting.
 execute_process(
-  COMMAND "${QDBUPD_OPENSSL}" pkey -in "${key}" -text -noout
+  COMMAND "${QDBUPD_OPENSSL}" pkey -in "${key}" -passin pass: -text -noout
+  INPUT_FILE /dev/null
   OUTPUT_VARIABLE key_text ERROR_VARIABLE key_error RESULT_VARIABLE key_result)
 if(NOT key_result EQUAL 0)
   message(FATAL_ERROR "The signing key ${key} is no private key that openssl reads: ${key_error}")

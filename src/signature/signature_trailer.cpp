@@ -75,8 +75,8 @@ SetupStatus ReadHexTrailer(ByteStream* stream, const char* marker, uint32_t hexS
   const uint32_t start = closing - beforeClosing;
   char trailer[format::kTextTrailerSize];
   uint32_t got = 0;
-  stream->Seek(static_cast<int32_t>(start), kSeekFromStart);
-  if (!stream->Read(trailer, beforeClosing + format::kMarkerSize, &got) ||
+  if (stream->Seek(static_cast<int32_t>(start), kSeekFromStart) != start ||
+      !stream->Read(trailer, beforeClosing + format::kMarkerSize, &got) ||
       got != beforeClosing + format::kMarkerSize ||
       std::memcmp(trailer, marker, format::kMarkerSize) != 0) {
     return kSetupSignatureInvalid;  // no further probing
@@ -101,7 +101,9 @@ bool MarkerAt(ByteStream* stream, uint32_t offset, const char* marker,
               uint32_t length) {
   char bytes[format::kMarkerSize];
   if (length > sizeof bytes) return false;
-  stream->Seek(static_cast<int32_t>(offset), kSeekFromStart);
+  // A seek that fails (a file too large for the runtime's offsets) would
+  // leave the position elsewhere: no match.
+  if (stream->Seek(static_cast<int32_t>(offset), kSeekFromStart) != offset) return false;
   uint32_t got = 0;
   return stream->Read(bytes, length, &got) && got == length &&
          std::memcmp(bytes, marker, length) == 0;
@@ -139,8 +141,10 @@ SetupStatus ReadBinaryTrailer(ByteStream* stream, unsigned char* signatureValue,
     // At most 7 zero bytes of padding; a non-zero byte ends the stripping.
     if (end > format::kMaxPaddingBeforeCertificates) {
       for (uint32_t i = 0; i < format::kMaxPaddingBeforeCertificates; ++i) {
-        stream->Seek(static_cast<int32_t>(end - 1), kSeekFromStart);
-        if (stream->ReadU8() != 0) break;
+        if (stream->Seek(static_cast<int32_t>(end - 1), kSeekFromStart) != end - 1 ||
+            stream->ReadU8() != 0) {
+          break;
+        }
         --end;
       }
     }
@@ -151,7 +155,9 @@ SetupStatus ReadBinaryTrailer(ByteStream* stream, unsigned char* signatureValue,
     }
   }
   const uint32_t start = end - format::kBinaryTrailerSize;
-  stream->Seek(static_cast<int32_t>(start), kSeekFromStart);
+  if (stream->Seek(static_cast<int32_t>(start), kSeekFromStart) != start) {
+    return kSetupSignatureInvalid;
+  }
   if (signatureValue) {
     unsigned char value[format::kSignatureSize];
     uint32_t got = 0;

@@ -3,6 +3,7 @@
 #include <cryptopp/integer.h>
 #include <cryptopp/modarith.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -82,6 +83,8 @@ SetupStatus VerifySignature(const std::string& path, const unsigned char* expect
   uint32_t signedLength = 0;
   SetupStatus status = ReadSignatureTrailer(path, value, &kind, &signedLength);
   if (status != 0) return status;
+  // The digests take signed 32-bit offsets.
+  if (signedLength > static_cast<uint32_t>(INT32_MAX)) return kSetupSignatureInvalid;
   if (mode == RequireSigned && kind != TextSigned && kind != BinarySigned) {
     return kSetupSignatureInvalid;
   }

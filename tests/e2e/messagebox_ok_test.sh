@@ -119,8 +119,10 @@ press_ok cze Chyba "$czech_locale"
 # and it ends with 2 (PackageBroken).
 tampered="$work/tampered.exe"
 cp "$program" "$tampered"
-size=$(stat -c %s "$tampered")
-offset=$((size / 2))
+# One letter of a text that the program reads only after it verified
+# itself, so that the copy still starts and reaches its check.
+offset=$(grep -obaF Pelnor4ProgramFolder "$tampered" | head -n 1 | cut -d: -f1)
+[ -n "$offset" ] || fail "no text to change in $program"
 byte=$(od -An -tu1 -j "$offset" -N1 "$tampered" | tr -d ' ')
 printf "$(printf '\\%03o' $(( (byte + 1) % 256 )))" |
   dd of="$tampered" bs=1 seek="$offset" conv=notrunc status=none

@@ -71,6 +71,19 @@ TEST(SignatureTrailerTest, FormsAndWhereTheyAreFound) {
   shortOptional.optionalHeaderSize = 95;
   PeImage swapped;
   swapped.dosMagic = 0x4D5A;
+  PeImage alpha;  // Machine 0x0200 also reads the 64-bit positions
+  alpha.machine = 0x0200;
+  alpha.wideLayout = true;
+  // A file cut inside the security entry's field: had the missing bytes
+  // been read as zeros, the two that are there (348) would point at the
+  // end of a binary trailer at 300.
+  PeImage late;
+  late.peOffset = 400;
+  std::string cut = late.Headers();
+  cut.replace(300, 48, kBinary);
+  cut[late.SecurityEntryOffset()] = static_cast<char>(348 & 0xFF);
+  cut[late.SecurityEntryOffset() + 1] = static_cast<char>(348 >> 8);
+  cut.resize(late.SecurityEntryOffset() + 2);
   wide.wideLayout = true;
   const auto cert = [](const std::string& image, const PeImage& layout) {
     return testing::WithCertificateTable(image, layout);
@@ -107,6 +120,11 @@ TEST(SignatureTrailerTest, FormsAndWhereTheyAreFound) {
        cert(shortOptional.Headers() + body + kBinary, shortOptional), kNone, TextSigned, 0},
       {"ZM", cert(swapped.Headers() + body + kBinary, swapped), 0, BinarySigned,
        PeImage::kHeaderSize + 300},
+      {"Machine 0x0200", cert(alpha.Headers() + body + kBinary, alpha), 0, BinarySigned,
+       PeImage::kHeaderSize + 300},
+      {"a non-zero byte among the padding",
+       cert(peBody + kBinary + std::string("\0\0\x01\0\0", 5), pe), kNone, TextSigned, 0},
+      {"cut inside the certificate table's offset", cut, kNone, TextSigned, 0},
       {"text, then 99 bytes", body + kText + std::string(99, '\n'), 0, TextSigned, 300},
       {"text, then 100 bytes", body + kText + std::string(100, '\n'), kNone, TextSigned, 0},
       {"text at the file's start", kText + "\r\n", 0, TextSigned, 0},

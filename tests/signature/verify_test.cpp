@@ -167,8 +167,14 @@ TEST(VerifyDsaTest, RangeOfRAndS) {
 // A binary trailer at offset 0 covers nothing; the range of its end 0 is
 // the whole file, the trailer included, so it cannot verify.
 TEST_F(VerifyTest, BinaryTrailerAtTheStartDoesNotVerify) {
-  const std::string trailer = Signed("", BinarySigned);
-  ASSERT_EQ(trailer.size(), signature_format::kBinaryTrailerSize);
+  // A true signature of the empty signed part, as a trailer by itself.
+  unsigned char digest[Md5::kDigestSize];
+  DigestBuffer(digest, "", 0);
+  unsigned char signature[signature_format::kSignatureSize];
+  std::string error;
+  ASSERT_TRUE(qdbsign::SignDigest(testing::BuildSigningKey(), digest, signature, &error))
+      << error;
+  const std::string trailer = qdbsign::BinaryTrailer(signature);
   EXPECT_EQ(Verify(trailer), kInvalid);
 }
 

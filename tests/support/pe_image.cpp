@@ -16,17 +16,18 @@ void Put32(std::string* bytes, uint32_t at, uint32_t value) {
 }  // namespace
 
 uint32_t PeImage::SecurityEntryOffset() const {
-  return kPeOffset + (wideLayout ? 168 : 152);
+  return peOffset + (wideLayout ? 168 : 152);
 }
 
 std::string PeImage::Headers() const {
-  std::string bytes(kHeaderSize, '\0');
+  const uint32_t size = peOffset + 176 > kHeaderSize ? peOffset + 176 : kHeaderSize;
+  std::string bytes(size, '\0');
   Put16(&bytes, 0, dosMagic);
-  Put32(&bytes, 60, kPeOffset);
-  bytes.replace(kPeOffset, 4, std::string("PE\0\0", 4));
-  Put16(&bytes, kPeOffset + 4, machine);
-  Put16(&bytes, kPeOffset + 20, optionalHeaderSize);
-  Put32(&bytes, kPeOffset + (wideLayout ? 132 : 116), rvaCount);
+  Put32(&bytes, 60, peOffset);
+  bytes.replace(peOffset, 4, std::string("PE\0\0", 4));
+  Put16(&bytes, peOffset + 4, machine);
+  Put16(&bytes, peOffset + 20, optionalHeaderSize);
+  Put32(&bytes, peOffset + (wideLayout ? 132 : 116), rvaCount);
   return bytes;
 }
 

@@ -15,10 +15,11 @@ struct PeImage {
   bool wideLayout = false;               // fields at the PE32+ positions
   uint16_t optionalHeaderSize = 224;
   uint32_t rvaCount = 16;
+  uint32_t peOffset = 64;  // where "PE\0\0" stands
   // The headers, as far as the security directory entry, padded to
-  // headerSize; the certificate table's offset is written by WithTable.
+  // kHeaderSize (or further for a PE header that stands late); the
+  // certificate table's offset is written by WithCertificateTable.
   static constexpr uint32_t kHeaderSize = 512;
-  static constexpr uint32_t kPeOffset = 64;
 
   // The headers (security directory entry 0).
   std::string Headers() const;

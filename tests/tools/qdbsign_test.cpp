@@ -155,6 +155,15 @@ TEST_F(QdbsignTest, KeysInEveryFormOpensslWrites) {
   EXPECT_EQ(Qdbsign("verify --key " + File("junk.pem", "-----BEGIN PRIVATE KEY-----\nxx") + " " +
                     file),
             2);
+  // A DSA key of another size.
+  ASSERT_EQ(Openssl("genpkey -genparam -algorithm DSA -pkeyopt pbits:2048 -pkeyopt qbits:224 "
+                    "-out " + dir_.File("params2048.pem")),
+            0);
+  ASSERT_EQ(Openssl("genpkey -paramfile " + dir_.File("params2048.pem") + " -out " +
+                    dir_.File("dsa2048.pem")),
+            0);
+  EXPECT_EQ(Qdbsign("sign --binary --key " + dir_.File("dsa2048.pem") + " " + file), 2);
+  EXPECT_NE(err_.find("wrong size"), std::string::npos) << err_;
 }
 
 TEST_F(QdbsignTest, ExpectedValuesAndPrefixes) {
@@ -179,6 +188,26 @@ TEST_F(QdbsignTest, RefusesAPeFileWithACertificateTable) {
   EXPECT_EQ(Qdbsign("sign --binary --key " + Key() + " " + pe), 2);
   EXPECT_NE(err_.find("certificate table"), std::string::npos) << err_;
   EXPECT_EQ(Qdbsign("sign --text --key " + Key() + " " + pe), 0) << err_;
+}
+
+// Signing refuses what a reader would not read back as signed: an empty
+// file under a binary trailer (read as covering itself), a trailer hidden
+// behind another one that the reader finds first.
+TEST_F(QdbsignTest, RefusesTrailersThatWouldNotReadBack) {
+  EXPECT_EQ(Qdbsign("sign --binary --key " + Key() + " " + File("empty", "")), 2);
+  EXPECT_EQ(testing::ReadFile(dir_.File("empty")), "");
+  const std::string text = File("text", "some text\r\n");
+  ASSERT_EQ(Qdbsign("sign --text --key " + Key() + " " + text), 0);
+  const std::string textSigned = testing::ReadFile(text);
+  EXPECT_EQ(Qdbsign("sign --digest " + text), 2);
+  EXPECT_NE(err_.find("another trailer"), std::string::npos) << err_;
+  EXPECT_EQ(testing::ReadFile(text), textSigned);
+  // A signed copy keeps its original's mode.
+  const std::string program = File("program", "#!/bin/sh\nexit 0\n");
+  fs::permissions(program, fs::perms::owner_all);
+  ASSERT_EQ(Qdbsign("sign --binary " + program + " -o " + dir_.File("signed")), 0);
+  EXPECT_EQ(fs::status(dir_.File("signed")).permissions() & fs::perms::owner_exec,
+            fs::perms::owner_exec);
 }
 
 TEST_F(QdbsignTest, BadUsageExitsTwoAndChangesNothing) {

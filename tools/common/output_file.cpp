@@ -21,7 +21,7 @@ std::string Describe(const std::string& what, const std::string& path, int error
 }  // namespace
 
 bool WriteOutputFile(const std::string& outputPath, const std::string& bytes,
-                     std::string* error, unsigned newMode) {
+                     std::string* error, unsigned newMode, bool replace) {
   // A link is followed, so that the file it names is replaced, not the link.
   std::error_code ignored;
   std::string path = outputPath;
@@ -58,9 +58,16 @@ bool WriteOutputFile(const std::string& outputPath, const std::string& bytes,
   ok = ok && fsync(fd) == 0;
   int saved = errno;
   ok = close(fd) == 0 && ok;
-  if (ok && rename(temp.c_str(), path.c_str()) != 0) {
+  if (ok && replace && rename(temp.c_str(), path.c_str()) != 0) {
     ok = false;
     saved = errno;
+  } else if (ok && !replace) {
+    // link() fails where the name exists: nothing is ever replaced.
+    if (link(temp.c_str(), path.c_str()) != 0) {
+      ok = false;
+      saved = errno;
+    }
+    unlink(temp.c_str());
   } else if (!ok && saved == 0) {
     saved = errno;
   }

@@ -11,11 +11,14 @@ namespace qdbupd::tools {
 
 // Writes bytes to path: a temporary file in the same folder, flushed to the
 // disk, then renamed over path.  A new file gets newMode less the umask, a
-// replaced one keeps its mode.  Returns true, or false with *error saying
-// why; then path is as it was and no temporary file is left.
+// replaced one keeps its mode.  With replace false an existing path is
+// never touched (the new file is linked in only where there is none).
+// Returns true, or false with *error saying why; then path is as it was and
+// no temporary file is left.
 [[nodiscard]] bool WriteOutputFile(const std::string& path,
                                    const std::string& bytes,
-                                   std::string* error, unsigned newMode = 0666);
+                                   std::string* error, unsigned newMode = 0666,
+                                   bool replace = true);
 
 // The whole content of path into *bytes; false with *error on failure.
 [[nodiscard]] bool ReadInputFile(const std::string& path, std::string* bytes,

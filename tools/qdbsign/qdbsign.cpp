@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -112,15 +113,11 @@ int Keygen(const std::vector<std::string>& args) {
   if (args.size() != 2 || args[0] != "-o" || args[1].empty()) {
     return UsageError("keygen wants -o KEY");
   }
-  std::FILE* existing = std::fopen(args[1].c_str(), "rb");
-  if (existing) {
-    std::fclose(existing);
-    return Failure(args[1] + " exists; a key is never replaced");
-  }
   std::string pem;
   std::string error;
-  if (!GenerateKey(&pem, &error) || !tools::WriteOutputFile(args[1], pem, &error, 0600)) {
-    return Failure(error);
+  if (!GenerateKey(&pem, &error)) return Failure(error);
+  if (!tools::WriteOutputFile(args[1], pem, &error, 0600, false)) {
+    return Failure(error + " (a key is never replaced)");
   }
   return kExitFine;
 }
@@ -171,7 +168,10 @@ int Sign(const std::vector<std::string>& args) {
   if (!SignBytes(bytes, static_cast<SignatureKind>(kind), key, replace, &signedFile, &error)) {
     return Failure(file + ": " + error);
   }
-  if (!tools::WriteOutputFile(output, signedFile, &error)) return Failure(error);
+  // A signed copy keeps the mode of its original (a program stays runnable).
+  std::error_code ignored;
+  const unsigned mode = static_cast<unsigned>(std::filesystem::status(file, ignored).permissions()) & 07777;
+  if (!tools::WriteOutputFile(output, signedFile, &error, mode)) return Failure(error);
   return kExitFine;
 }
 

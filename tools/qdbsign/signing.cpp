@@ -10,6 +10,7 @@
 #include <cryptopp/osrng.h>
 #include <cryptopp/sha.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -269,26 +270,55 @@ bool SignBytes(const std::string& file, SignatureKind kind, const DsaKey& key, b
     data.resize(signedLength);
   }
 
+  if (kind == BinarySigned && data.empty()) {
+    // A trailer at offset 0 is read as covering the whole file, itself
+    // included: it could never verify.
+    *error = "an empty file cannot carry a binary trailer";
+    return false;
+  }
   const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
   const uint32_t length = static_cast<uint32_t>(data.size());
   unsigned char digest[Md5::kDigestSize];
   unsigned char signature[format::kSignatureSize];
+  std::string result;
   if (kind == BinarySigned) {
     DigestBuffer(digest, bytes, length);
     if (!SignDigest(key, digest, signature, error)) return false;
-    *signedFile = data + BinaryTrailer(signature);
-    return true;
-  }
-  if (DigestPrintable(digest, bytes, length) != 0) {
+    result = data + BinaryTrailer(signature);
+  } else if (DigestPrintable(digest, bytes, length) != 0) {
     *error = "not enough memory";
     return false;
+  } else if (kind == DigestOnly) {
+    result = data + DigestTrailer(digest);
+  } else {
+    if (!SignDigest(key, digest, signature, error)) return false;
+    result = data + TextTrailer(signature);
   }
-  if (kind == DigestOnly) {
-    *signedFile = data + DigestTrailer(digest);
-    return true;
+  // The reader takes the first form it finds (binary, text, digest): the
+  // new trailer must be the one it finds, over the whole of the data.
+  MemoryStream check;
+  uint32_t readLength = 0;
+  SignatureKind readKind = TextSigned;
+  if (!check.Open(reinterpret_cast<unsigned char*>(result.data()),
+                  static_cast<uint32_t>(result.size()))) {
+    *error = "cannot read the signed file back";
+    return false;
   }
-  if (!SignDigest(key, digest, signature, error)) return false;
-  *signedFile = data + TextTrailer(signature);
+  if (ReadBinaryTrailer(&check, nullptr, &readLength) == 0) {
+    readKind = BinarySigned;
+  } else if (ReadTextTrailer(&check, nullptr, &readLength) == 0) {
+    readKind = TextSigned;
+  } else if (ReadDigestTrailer(&check, nullptr, &readLength) == 0) {
+    readKind = DigestOnly;
+  } else {
+    readLength = UINT32_MAX;
+  }
+  if (readKind != kind || readLength != length) {
+    *error = "the file already holds another trailer near its end, which a reader would "
+             "find first: the new trailer would not be read";
+    return false;
+  }
+  *signedFile = std::move(result);
   return true;
 }
 
