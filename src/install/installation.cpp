@@ -1,8 +1,8 @@
 #include "install/installation.h"
 
 #include <cstring>
-#include <memory>
-#include <new>
+
+#include "run/allocation.h"
 
 namespace qdbupd {
 
@@ -51,14 +51,15 @@ uint32_t ReadRegistryString(platform::RegistryRoot root,
   uint32_t size = 0;
   error = platform::QueryRegistryValue(key.get(), valueName, nullptr, &size);
   if (error != platform::kErrorSuccess) return error;
-  std::unique_ptr<char[]> data(new (std::nothrow) char[size == 0 ? 1 : size]);
+  HeapBlock block = AllocateBlock(size);
+  char* data = reinterpret_cast<char*>(block.get());
   if (!data) return platform::kErrorNotEnoughMemory;
-  error = platform::QueryRegistryValue(key.get(), valueName, data.get(), &size);
+  error = platform::QueryRegistryValue(key.get(), valueName, data, &size);
   if (error == platform::kErrorSuccess) {
-    const void* nul = std::memchr(data.get(), '\0', size);
-    size_t length = nul ? static_cast<size_t>(static_cast<const char*>(nul) - data.get())
+    const void* nul = std::memchr(data, '\0', size);
+    size_t length = nul ? static_cast<size_t>(static_cast<const char*>(nul) - data)
                         : size;
-    text->assign(data.get(), length);
+    text->assign(data, length);
   }
   return error;
 }

@@ -8,6 +8,7 @@
 
 #include "platform/ascii.h"
 #include "platform/platform.h"
+#include "run/allocation.h"
 #include "run/join_path.h"
 
 namespace qdbupd {
@@ -70,16 +71,17 @@ const char* PartKindName(PartKind kind) {
 
 void ReadInstalledParts(const std::string& setupFolder, PartTable* table) {
   const std::string file = JoinPath(setupFolder, kSetupIni);
-  std::unique_ptr<char[]> value(new (std::nothrow) char[kValueCapacity]);
-  if (!value) return;  // nothing read: the records keep their defaults
+  HeapBlock block = AllocateBlock(kValueCapacity);
+  if (!block) return;  // nothing read: the records keep their defaults
+  char* const value = reinterpret_cast<char*>(block.get());
   for (PartKind kind = 0; kind < kPartKindCount; ++kind) {
     char key[kKeyCapacity];
     std::snprintf(key, sizeof key, "part.%s", PartKindName(kind));
     value[0] = '\0';
-    platform::ReadProfileString(kPartsSection, key, "", value.get(),
+    platform::ReadProfileString(kPartsSection, key, "", value,
                                 kValueCapacity, file.c_str());
     // program and news are read like the others but have no record.
-    if (PartRecord* record = table->Slot(kind)) record->ParseInstalled(value.get());
+    if (PartRecord* record = table->Slot(kind)) record->ParseInstalled(value);
   }
 }
 

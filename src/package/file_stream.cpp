@@ -1,6 +1,6 @@
 #include "package/file_stream.h"
 
-#include <cstdlib>
+#include "run/allocation.h"
 
 #include "package/errno_to_win_error.h"
 #include "platform/platform.h"
@@ -88,18 +88,16 @@ bool FileStream::FinishTransfer(uint32_t total, uint32_t count,
 }
 
 const unsigned char* FileStream::ReadBlock(uint32_t count) {
-  // calloc hands out zeroed memory without touching every byte when it maps
-  // fresh pages, so a header that claims a huge block costs only what the
-  // file really holds.  One byte at least: a null block means failure.
-  unsigned char* block =
-      static_cast<unsigned char*>(std::calloc(count == 0 ? 1 : count, 1));
+  // Fresh pages come zeroed without every byte being touched, so a header
+  // that claims a huge block costs only what the file really holds.
+  unsigned char* block = static_cast<unsigned char*>(AllocateZeroedBytes(count));
   if (block == nullptr) return nullptr;
   (void)Read(block, count, nullptr);
   return block;
 }
 
 void FileStream::ReleaseBlock(const unsigned char* block) {
-  std::free(const_cast<unsigned char*>(block));
+  ReleaseBytes(block);
 }
 
 uint32_t FileStream::Seek(int32_t offset, int origin) {

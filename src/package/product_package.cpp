@@ -54,16 +54,31 @@ uint32_t LittleEndian32(const unsigned char* bytes) {
          static_cast<uint32_t>(bytes[3]) << 24;
 }
 
-// A TYPE payload is read as text, up to its first NUL; a NAME keeps all
-// its bytes.
-std::string PayloadText(const unsigned char* block, uint32_t length,
-                        bool toFirstNul) {
-  const void* nul = toFirstNul ? std::memchr(block, '\0', length) : nullptr;
-  const size_t used =
-      nul ? static_cast<size_t>(static_cast<const unsigned char*>(nul) - block)
-          : length;
-  return std::string(reinterpret_cast<const char*>(block), used);
-}
+// A NAME or TYPE copied out of the payload.  A TYPE is read as text, up to
+// its first NUL; a NAME keeps all its bytes.
+class PayloadText {
+ public:
+  // Throws std::bad_alloc when the copy cannot be had (inside the walk).
+  void Assign(const unsigned char* block, uint32_t length, bool toFirstNul) {
+    const void* nul = toFirstNul ? std::memchr(block, '\0', length) : nullptr;
+    const size_t used =
+        nul ? static_cast<size_t>(static_cast<const unsigned char*>(nul) - block) : length;
+    HeapBlock copy = AllocateBlock(used);
+    if (!copy) throw std::bad_alloc();
+    if (used > 0) std::memcpy(copy.get(), block, used);
+    bytes_ = std::move(copy);
+    length_ = used;
+  }
+  bool empty() const { return length_ == 0; }
+  std::string str() const {
+    return bytes_ ? std::string(reinterpret_cast<const char*>(bytes_.get()), length_)
+                  : std::string();
+  }
+
+ private:
+  HeapBlock bytes_;
+  size_t length_ = 0;
+};
 
 // Hands a block back to its stream on every path out.
 class HeldBlock {
@@ -157,10 +172,9 @@ uint32_t UnpackPackage(ByteStream* stream, PackageData* data, uint32_t* size,
   const uint32_t packedSize = stream->ReadU32();
   if (observer) observer->OnHeader(stream->Size(), unpackedSize, packedSize);
 
-  // malloc, not calloc: zlib writes only what it produces, so a huge U
-  // costs no more than the data really unpacked.
-  PackageData unpacked(static_cast<unsigned char*>(
-      std::malloc(unpackedSize == 0 ? 1 : unpackedSize)));
+  // Not zeroed: zlib writes only what it produces, so a huge U costs no
+  // more than the data really unpacked.
+  PackageData unpacked = AllocateBlock(unpackedSize);
   if (!unpacked) {
     Refuse(observer, "offset %u: no memory for the %u bytes of U",
            format::kUnpackedSizeOffset, unpackedSize);
@@ -201,8 +215,8 @@ uint32_t LoadPackageData(const std::string& path, PackageData* data,
 
 SetupStatus ParsePartChunk(ByteStream* stream, PartTable* parts,
                            PackageObserver* observer, uint32_t payloadOffset) {
-  std::string name;
-  std::string type;
+  PayloadText name;
+  PayloadText type;
   int32_t version = kNoVersion;
   bool hasVersion = false;
   bool error = false;
@@ -232,8 +246,8 @@ SetupStatus ParsePartChunk(ByteStream* stream, PartTable* parts,
     if (chunk.tag == format::kTagName || chunk.tag == format::kTagType) {
       const unsigned char* block = stream->ReadBlock(chunk.length);
       if (block == nullptr) return kSetupDataInvalid;
-      (chunk.tag == format::kTagName ? name : type) =
-          PayloadText(block, chunk.length, chunk.tag == format::kTagType);
+      (chunk.tag == format::kTagName ? name : type)
+          .Assign(block, chunk.length, chunk.tag == format::kTagType);
       stream->ReleaseBlock(block);
     } else if (chunk.tag == format::kTagVersion) {
       if (chunk.length == format::kVersionSize) {
@@ -262,16 +276,16 @@ SetupStatus ParsePartChunk(ByteStream* stream, PartTable* parts,
     std::snprintf(errorReason, sizeof errorReason,
                   "PART at offset %u has no VERS", payloadOffset);
   }
-  const PartKind kind = PartKindFromName(type);
-  if (observer) observer->OnPart(kind, type, name, hasVersion, version);
+  const PartKind kind = PartKindFromName(type.str());
+  if (observer) observer->OnPart(kind, type.str(), name.str(), hasVersion, version);
   PartRecord* record = parts->Slot(kind);
   if (record == nullptr) return 0;  // a kind without a record is passed over
   if (error) {
     Refuse(observer, "%s", errorReason);
     return kSetupDataInvalid;
   }
+  record->offeredName = name.str();
   record->offeredVersion = version;
-  record->offeredName = name;
   return 0;
 }
 

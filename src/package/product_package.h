@@ -6,12 +6,11 @@
 #define QDBUPD_PACKAGE_PRODUCT_PACKAGE_H_
 
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <string>
 
 #include "install/part_records.h"
 #include "package/byte_stream.h"
+#include "run/allocation.h"
 #include "run/setup_status.h"
 
 namespace qdbupd {
@@ -42,12 +41,8 @@ class PackageObserver {
   virtual void OnRefusal(const char* /*reason*/) {}
 };
 
-// Frees a buffer of malloc's.
-struct FreeDeleter {
-  void operator()(void* block) const { std::free(block); }
-};
-// Unpacked package data, freed when it goes.
-using PackageData = std::unique_ptr<unsigned char, FreeDeleter>;
+// Unpacked package data, given back when it goes.
+using PackageData = HeapBlock;
 
 // Reads the package file at path: checks its header, unpacks it, walks its
 // chunks, writes the offered name and version of each PART whose kind has a

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "package/file_stream.h"
-#include "package/product_package.h"
+#include "run/allocation.h"
 #include "platform/platform.h"
 
 namespace qdbupd {
@@ -17,10 +17,8 @@ constexpr uint32_t kReadBufferSize = 2048;
 bool IsPrintable(unsigned char byte) { return byte >= 0x20 && byte <= 0x7F; }
 bool IsLineEnd(unsigned char byte) { return byte == 0x0A || byte == 0x0D; }
 
-// A working buffer of length bytes (one at least), or null.
-PackageData WorkingBuffer(uint32_t length) {
-  return PackageData(static_cast<unsigned char*>(std::malloc(length == 0 ? 1 : length)));
-}
+// A working buffer of length bytes, or null.
+HeapBlock WorkingBuffer(uint32_t length) { return AllocateBlock(length); }
 
 }  // namespace
 
@@ -34,7 +32,7 @@ SetupStatus DigestFileRange(unsigned char digest[Md5::kDigestSize],
   if (last <= 0) last += size;
   if (start < 0 || last < start || last > size) return kSetupDataInvalid;
 
-  PackageData buffer(static_cast<unsigned char*>(std::malloc(kReadBufferSize)));
+  HeapBlock buffer = AllocateBlock(kReadBufferSize);
   if (!buffer) return platform::kErrorNotEnoughMemory;
   stream.Seek(start, kSeekFromStart);
   Md5 md5;
@@ -55,7 +53,7 @@ SetupStatus DigestFileRange(unsigned char digest[Md5::kDigestSize],
 
 SetupStatus DigestPrintable(unsigned char digest[Md5::kDigestSize],
                             const unsigned char* data, uint32_t length) {
-  PackageData kept = WorkingBuffer(length);
+  HeapBlock kept = WorkingBuffer(length);
   if (!kept) return platform::kErrorNotEnoughMemory;
   uint32_t count = 0;
   for (uint32_t i = 0; i < length; ++i) {
@@ -68,7 +66,7 @@ SetupStatus DigestPrintable(unsigned char digest[Md5::kDigestSize],
 SetupStatus DigestLines(unsigned char digest[Md5::kDigestSize],
                         const unsigned char* data, uint32_t length, const char* prefix) {
   if (prefix == nullptr) return DigestPrintable(digest, data, length);
-  PackageData kept = WorkingBuffer(length);
+  HeapBlock kept = WorkingBuffer(length);
   if (!kept) return platform::kErrorNotEnoughMemory;
   const size_t prefixLength = std::strlen(prefix);
   // The prefix compared with the bytes from at on; bytes past the end never

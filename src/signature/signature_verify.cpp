@@ -9,7 +9,7 @@
 #include <new>
 
 #include "package/file_stream.h"
-#include "package/product_package.h"
+#include "run/allocation.h"
 #include "platform/platform.h"
 #include "signature/digests.h"
 #include "signature/signature_format.h"
@@ -23,11 +23,10 @@ namespace format = signature_format;
 
 // The first signedLength bytes of the file at path, whole, into *data.
 SetupStatus ReadSignedPart(const std::string& path, uint32_t signedLength,
-                           PackageData* data) {
+                           HeapBlock* data) {
   FileStream stream;
   if (!stream.Open(path)) return stream.lastError;
-  PackageData part(static_cast<unsigned char*>(
-      std::malloc(signedLength == 0 ? 1 : signedLength)));
+  HeapBlock part = AllocateBlock(signedLength);
   if (!part) return platform::kErrorNotEnoughMemory;
   stream.Seek(0, kSeekFromStart);
   uint32_t got = 0;
@@ -103,7 +102,7 @@ SetupStatus VerifySignature(const std::string& path, const unsigned char* expect
     if (status != 0) return status;
     return VerifyDsa(digest, value, format::kSignatureSize, key);
   }
-  PackageData part;
+  HeapBlock part;
   status = ReadSignedPart(path, signedLength, &part);
   if (status != 0) return status;
   if (kind == TextSigned) {
