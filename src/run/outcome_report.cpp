@@ -161,6 +161,23 @@ OutcomeMessage ComposeOutcome(platform::ModuleHandle module,
   return result;
 }
 
+int ShowOutOfMemory(platform::ModuleHandle module, const RunOptions& options) {
+  if (!options.silent) {
+    static char title[kValueCapacity];
+    static char message[kValueCapacity];
+    title[0] = '\0';
+    message[0] = '\0';
+    LoadMessageText(module, kTitleError, title, sizeof title, options.messageLanguage);
+    if (LoadMessageText(module, kFirstOutcomeText + OutOfMemory, message, sizeof message,
+                        options.messageLanguage) == 0) {
+      std::snprintf(message, sizeof message, "Error: 0x%08X", OutOfMemory);
+    }
+    platform::ShowMessageBox(message, title, platform::kMessageBoxOk |
+                                                 platform::kMessageBoxIconError);
+  }
+  return OutOfMemory;
+}
+
 int ShowOutcome(platform::ModuleHandle module, const RunState& state,
                 const RunOptions& options, const PartTable& table) {
   if (!options.silent) {

@@ -40,6 +40,10 @@ OutcomeMessage ComposeOutcome(platform::ModuleHandle module,
 int ShowOutcome(platform::ModuleHandle module, const RunState& state,
                 const RunOptions& options, const PartTable& table);
 
+// Shows the message of OutOfMemory (unless options.silent) from the
+// report's fixed buffers, allocating nothing, and returns OutOfMemory.
+int ShowOutOfMemory(platform::ModuleHandle module, const RunOptions& options);
+
 // Loads string id in language from the module's string table, converted to
 // the ANSI code page, into buffer (at most capacity - 1 bytes and a NUL).
 // Returns the number of bytes before the NUL; 0 with buffer untouched when

@@ -1,5 +1,7 @@
 #include "run/update_run.h"
 
+#include <new>
+
 #include "package/product_package.h"
 #include "run/command_line.h"
 #include "run/join_path.h"
@@ -31,7 +33,9 @@ bool DecideVersions(const PartTable& parts, OutcomeCode* outcome) {
   return true;
 }
 
-void RunStages(const std::string& commandTail, RunContext* context) {
+namespace {
+
+void RunEachStage(const std::string& commandTail, RunContext* context) {
   context->state = RunState();
   context->options.messageLanguage = DefaultMessageLanguage();
 
@@ -79,6 +83,18 @@ void RunStages(const std::string& commandTail, RunContext* context) {
                        context->options.oemName, &context->state);
 }
 
+}  // namespace
+
+void RunStages(const std::string& commandTail, RunContext* context) {
+  // Memory that runs out where no reader answers for it (the token list,
+  // a path, a record) ends the run here, not the process.
+  try {
+    RunEachStage(commandTail, context);
+  } catch (const std::bad_alloc&) {
+    context->state.outcome = OutOfMemory;
+  }
+}
+
 int RunUpdate(platform::ModuleHandle module, const char* commandTail) {
   // One run per process: the context lives until the process ends.
   static RunContext context;
@@ -86,9 +102,19 @@ int RunUpdate(platform::ModuleHandle module, const char* commandTail) {
   if (platform::OwnModuleFileName(programPath, sizeof programPath) == 0) {
     programPath[0] = '\0';  // verifies as no file at all
   }
-  context.programPath = programPath;
+  try {
+    context.programPath = programPath;
+  } catch (const std::bad_alloc&) {
+    context.state.outcome = OutOfMemory;
+    return ShowOutOfMemory(module, context.options);
+  }
   RunStages(commandTail ? commandTail : "", &context);
-  return ShowOutcome(module, context.state, context.options, context.parts);
+  try {
+    return ShowOutcome(module, context.state, context.options, context.parts);
+  } catch (const std::bad_alloc&) {
+    // Not even the message could be made: say that memory ran out.
+    return ShowOutOfMemory(module, context.options);
+  }
 }
 
 }  // namespace qdbupd
