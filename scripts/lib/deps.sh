@@ -30,6 +30,11 @@ qdbupd_apt_install() {
     "${missing[@]}" >/dev/null
 }
 
+qdbupd_fuzz_packages=(clang-14 libclang-rt-14-dev)
+qdbupd_coverage_packages=(gcovr)
+
+qdbupd_install_fuzz_deps() { qdbupd_apt_install "${qdbupd_fuzz_packages[@]}"; }
+qdbupd_install_coverage_deps() { qdbupd_apt_install "${qdbupd_coverage_packages[@]}"; }
 qdbupd_install_native_deps() { qdbupd_apt_install "${qdbupd_native_packages[@]}"; }
 qdbupd_install_windows_deps() { qdbupd_apt_install "${qdbupd_windows_packages[@]}"; }
 
