@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -350,6 +351,57 @@ TEST_P(EndToEndTest, CzechExitCodeAndMessage) {
 }
 
 #if !defined(_WIN32)
+// An update killed (SIGKILL) at every point of the reference library's
+// work, one run per point: setup.ini and each database file are wholly old
+// or wholly new afterwards, and the next run completes the update.
+TEST(KilledUpdateTest, EveryFileWhollyOldOrNewAndTheNextRunCompletes) {
+  const std::string newIni =
+      "[Parts]\r\npart.program=program-456\r\npart.qdb=qdb-12AB3601\r\npart.setup=setup-456\r\n";
+  int killed = 0;
+  int torn = 0;
+  for (int point = 1; point < 100; ++point) {
+    testing::TempDir dir;
+    PrepareInstallation(dir, Installed, Newer, Library::kReference, "");
+    testing::WriteFile(dir.File("Prog/qdb/extra.qdb"), "old extra");
+    testing::WriteFile(dir.File("update/qdb/extra.qdb"), "new extra");
+    testing::WriteFile(dir.File("update/qdb/added.qdb"), "new added");
+    const std::string command =
+        Quoted(ProgramPath()) + " /silent /sfxstorage " + Quoted(dir.File("update"));
+    const std::string out = dir.File("out.txt");
+    platform::testing::SetEnvironment("QDBUPD_INSTCORE_CRASH_AT", std::to_string(point).c_str());
+    const int code = platform::testing::RunProcess(command, out, out + ".err");
+    platform::testing::SetEnvironment("QDBUPD_INSTCORE_CRASH_AT", nullptr);
+    if (code == 0) {  // past the last point: the update ran through
+      ExpectUpdated(dir);
+      break;
+    }
+    EXPECT_EQ(code, 128 + 9) << point;
+    ++killed;
+    const std::string ini = testing::ReadFile(dir.File("Prog/setup/setup.ini"));
+    const std::string main = testing::ReadFile(dir.File("Prog/qdb/main.qdb"));
+    const std::string extra = testing::ReadFile(dir.File("Prog/qdb/extra.qdb"));
+    const std::string added = testing::ReadFile(dir.File("Prog/qdb/added.qdb"));
+    const bool whole = (ini == kSetupIni || ini == newIni) && (main == "old" || main == "new") &&
+                       (extra == "old extra" || extra == "new extra") &&
+                       (added.empty() || added == "new added");
+    torn += !whole;
+    EXPECT_TRUE(whole) << point << ": " << ini << " / " << main << " / " << extra;
+    // setup.ini names the new version only when every file is new.
+    if (ini == newIni) {
+      EXPECT_EQ(main + extra + added, "newnew extranew added") << point;
+    }
+    const int next = platform::testing::RunProcess(command, out, out + ".err");
+    EXPECT_TRUE(next == 0 || next == 1) << point << ": " << next;
+    ExpectUpdated(dir);
+    EXPECT_EQ(testing::ReadFile(dir.File("Prog/qdb/extra.qdb")), "new extra") << point;
+    EXPECT_EQ(testing::ReadFile(dir.File("Prog/qdb/added.qdb")), "new added") << point;
+  }
+  (void)platform::testing::UseRegistryForChildren("");
+  std::printf("runs killed: %d, runs torn: %d\n", killed, torn);
+  EXPECT_GE(killed, 10);
+  EXPECT_EQ(torn, 0);
+}
+
 // A copy of the program with one byte changed does not verify itself: it
 // ends with PackageBroken before it reads its command line, so its message
 // shows despite /silent, in the user's language despite /lang.  (Under wine

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -53,8 +54,20 @@ constexpr char kDatabaseFolder[] = "qdb";
 constexpr char kStagedSuffix[] = ".instcore-new";
 constexpr char kBackupSuffix[] = ".instcore-old";
 constexpr int32_t kFailed = 1;
+// For the fault tests: the update is killed at the n-th point of its work.
+constexpr char kCrashVariable[] = "QDBUPD_INSTCORE_CRASH_AT";
 constexpr uint32_t kErrorPathNotFound = 3;
 constexpr uint32_t kErrorInvalidParameter = 87;
+
+// A point of the update's work where a test may kill it (see
+// kCrashVariable): between any two writes or renames.
+void CrashPoint() {
+  static long remaining = [] {
+    const char* value = std::getenv(kCrashVariable);
+    return value ? std::strtol(value, nullptr, 10) : 0L;
+  }();
+  if (remaining > 0 && --remaining == 0) KillThisProcess();
+}
 
 // A database file of the update: its new content staged beside the target,
 // and a copy of the old target to put back if the update fails.
@@ -213,10 +226,13 @@ int32_t UpdatePackages(const char* oemName, const char* command, uint32_t* statu
     }
     // Recorded first, so that a failure removes what was begun.
     pending.files.push_back(file);
-    if (!WriteFileDurably(file.staged, bytes, &writeError) ||
-        (!file.backup.empty() && !WriteFileDurably(file.backup, old, &writeError))) {
+    CrashPoint();
+    if (!WriteFileDurably(file.staged, bytes, &writeError)) return Fail(status, writeError);
+    CrashPoint();
+    if (!file.backup.empty() && !WriteFileDurably(file.backup, old, &writeError)) {
       return Fail(status, writeError);
     }
+    CrashPoint();
   }
   *status = kSetupSuccess;
   return 0;
@@ -237,20 +253,24 @@ int32_t UpdateFiles(uint32_t* status) {
   }
   const fs::path newIni = Beside(pending.setupIni, kStagedSuffix);
   uint32_t error = 0;
+  CrashPoint();
   if (!WriteFileDurably(newIni,
                         WithPartsValue(ini, std::string("part.") + PartKindName(kPartQdb),
                                        pending.qdbValue),
                         &error)) {
     return Fail(status, error);
   }
+  CrashPoint();
   bool replaced = true;
   for (StagedFile& file : pending.files) {
     replaced = MoveOver(file.staged, file.target, &error);
     if (!replaced) break;
     file.moved = true;
+    CrashPoint();
   }
   // setup.ini names the new version only once every file is in place.
   replaced = replaced && MoveOver(newIni, pending.setupIni, &error);
+  CrashPoint();
   if (!replaced) {
     pending.RollBack();
     std::error_code ignored;

@@ -40,6 +40,9 @@ class FolderLock {
   intptr_t handle_ = kNone;
 };
 
+// Ends this process at once, as SIGKILL (or TerminateProcess) would.
+[[noreturn]] void KillThisProcess();
+
 // Writes bytes to a new file at path (replacing one left there) and flushes
 // it to the disk.  False, with nothing left at path, on failure; *error
 // then holds a Windows error code.

@@ -1,5 +1,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -42,6 +43,11 @@ std::filesystem::path OwnFolder() {
   const std::filesystem::path self =
       std::filesystem::absolute(info.dli_fname, error);
   return error ? std::filesystem::path() : self.parent_path();
+}
+
+void KillThisProcess() {
+  kill(getpid(), SIGKILL);
+  _exit(137);  // not reached
 }
 
 std::filesystem::path HostPath(const std::string& path) {

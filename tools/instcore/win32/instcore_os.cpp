@@ -17,6 +17,11 @@ std::filesystem::path OwnFolder() {
   return std::filesystem::path(std::string(name, length)).parent_path();
 }
 
+void KillThisProcess() {
+  TerminateProcess(GetCurrentProcess(), 137);
+  ExitProcess(137);  // not reached
+}
+
 std::filesystem::path HostPath(const std::string& path) { return path; }
 
 FolderLock::Result FolderLock::TryLock(const std::filesystem::path& file) {
