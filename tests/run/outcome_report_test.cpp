@@ -216,5 +216,20 @@ TEST(ShowOutcomeTest, SilentRunReturnsTheOutcome) {
   }
 }
 
+// The message of memory running out comes from fixed buffers; natively the
+// box is the terminal, so what it shows can be read back.
+TEST(ShowOutOfMemoryTest, ShowsTextTwoFiftyNineUnlessSilent) {
+  RunOptions options;
+  options.silent = true;
+  EXPECT_EQ(ShowOutOfMemory(nullptr, options), OutOfMemory);
+#if !defined(_WIN32)
+  options.silent = false;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(ShowOutOfMemory(nullptr, options), OutOfMemory);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Error\nNot enough memory to perform the task.\n");
+#endif
+}
+
 }  // namespace
 }  // namespace qdbupd
