@@ -13,9 +13,20 @@ namespace qdbupd {
 namespace {
 
 constexpr uint32_t kReadBufferSize = 2048;
+constexpr uint32_t kFilterChunk = 64u << 10;
 
 bool IsPrintable(unsigned char byte) { return byte >= 0x20 && byte <= 0x7F; }
 bool IsLineEnd(unsigned char byte) { return byte == 0x0A || byte == 0x0D; }
+
+// The bytes of a little-endian word that lie outside 0x20 to 0x7F, as their
+// top bits: a byte with its own top bit set, or one below 0x20 (found by
+// the borrow of the subtraction).  A borrow may also mark bytes above such
+// a byte, never below it, so the lowest mark is exact.
+uint64_t UnprintableBytes(uint64_t word) {
+  constexpr uint64_t kSpaces = 0x2020202020202020ull;
+  constexpr uint64_t kTopBits = 0x8080808080808080ull;
+  return (((word - kSpaces) & ~word) | word) & kTopBits;
+}
 
 // A working buffer of length bytes, or null.
 HeapBlock WorkingBuffer(uint32_t length) { return AllocateBlock(length); }
@@ -53,13 +64,59 @@ SetupStatus DigestFileRange(unsigned char digest[Md5::kDigestSize],
 
 SetupStatus DigestPrintable(unsigned char digest[Md5::kDigestSize],
                             const unsigned char* data, uint32_t length) {
-  HeapBlock kept = WorkingBuffer(length);
+  // The kept bytes go to the digest a working buffer at a time, which stays
+  // in the cache, rather than as one copy of the whole data.
+  const uint32_t capacity = length < kFilterChunk ? length : kFilterChunk;
+  HeapBlock kept = WorkingBuffer(capacity);
   if (!kept) return platform::kErrorNotEnoughMemory;
-  uint32_t count = 0;
-  for (uint32_t i = 0; i < length; ++i) {
-    if (IsPrintable(data[i])) kept.get()[count++] = data[i];
+  unsigned char* const out = kept.get();
+  Md5 md5;
+  for (uint32_t at = 0; at < length;) {
+    const uint32_t end = length - at < capacity ? length : at + capacity;
+    uint32_t count = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Thirty-two bytes at a time while they are all printable (text is, but
+    // for its line ends).
+    const auto wideSteps = [&] {
+      while (end - at >= 32) {
+        uint64_t words[4];
+        std::memcpy(words, data + at, 32);
+        if ((UnprintableBytes(words[0]) | UnprintableBytes(words[1]) |
+             UnprintableBytes(words[2]) | UnprintableBytes(words[3])) != 0) {
+          return;
+        }
+        std::memcpy(out + count, words, 32);
+        count += 32;
+        at += 32;
+      }
+    };
+    wideSteps();
+    // Then eight at a time: all eight are stored, and the count moves past
+    // those before the first byte that is not printable, which is skipped.
+    while (end - at >= 8) {
+      uint64_t word;
+      std::memcpy(&word, data + at, 8);
+      std::memcpy(out + count, &word, 8);
+      const uint64_t unprintable = UnprintableBytes(word);
+      if (unprintable == 0) {
+        count += 8;
+        at += 8;
+      } else {
+        const uint32_t before = static_cast<uint32_t>(__builtin_ctzll(unprintable)) / 8;
+        count += before;
+        at += before + 1;
+        wideSteps();
+      }
+    }
+#endif
+    for (; at < end; ++at) {
+      // Written always, kept when printable: no branch to mispredict.
+      out[count] = data[at];
+      count += IsPrintable(data[at]);
+    }
+    md5.Update(out, count);
   }
-  DigestBuffer(digest, kept.get(), count);
+  md5.Final(digest);
   return 0;
 }
 

@@ -124,6 +124,31 @@ TEST(DigestLinesTest, LinesAfterTheirFirstByteMinusThePrefixedOnes) {
   }
 }
 
+// The printable filter, which works eight and thirty-two bytes at a time,
+// against the plain byte-by-byte rule, on text with few and many other
+// bytes, across its working-buffer edges.
+TEST(DigestPrintableTest, SameAsKeepingEachPrintableByte) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 40; ++round) {
+    const uint32_t length = round < 20 ? random() % 300 : 60000 + random() % 140000;
+    const unsigned every = 1 + random() % 100;  // one other byte in about every
+    std::string data(length, '\0');
+    for (char& c : data) {
+      c = static_cast<char>(random() % every == 0 ? random() : 0x20 + random() % 0x60);
+    }
+    std::string kept;
+    for (unsigned char c : data) {
+      if (c >= 0x20 && c <= 0x7F) kept += static_cast<char>(c);
+    }
+    unsigned char expected[Md5::kDigestSize];
+    unsigned char got[Md5::kDigestSize];
+    DigestBuffer(expected, kept.data(), kept.size());
+    ASSERT_EQ(DigestPrintable(got, reinterpret_cast<const unsigned char*>(data.data()), length),
+              0u);
+    EXPECT_EQ(std::memcmp(got, expected, sizeof got), 0) << round << " " << length;
+  }
+}
+
 TEST_F(VerifyTest, DigestOnlyFileWithAPrefix) {
   const std::string text = "x# comment\r\nvalue=1\r\n";
   // The signer digests printable bytes; with the prefix "# " the verifier

@@ -1,0 +1,366 @@
+// The program's work beside the tools a user would pick instead, on the
+// same data, in one run: each pair's medians, their ratio and the target.
+//
+//   qdbupd_bench DATA_DIR [google benchmark options]
+//
+// DATA_DIR holds what scripts/bench makes: binary256.bin (256 MiB, binary-
+// signed), text64.txt (64 MiB, text-signed), package64.qdu (unpacks to
+// 64 MiB) and its payload64.zlib, and the key the files are signed with.
+
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "package/file_stream.h"
+#include "package/product_package.h"
+#include "signature/digests.h"
+#include "signature/md5.h"
+#include "signature/signature_format.h"
+#include "signature/signature_trailer.h"
+#include "signature/signature_verify.h"
+#include "signing.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace qdbupd;
+
+std::string dataDir;
+
+std::string Path(const char* name) { return dataDir + "/" + name; }
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+const std::string& Block64() {
+  static const std::string data = [] {
+    std::string bytes(64u << 20, '\0');
+    uint32_t x = 12345;
+    for (char& c : bytes) {
+      x = x * 1103515245u + 12345u;
+      c = static_cast<char>(x >> 24);
+    }
+    return bytes;
+  }();
+  return data;
+}
+
+// Runs a command line through posix_spawn and waits for it.
+int RunCommand(std::vector<std::string> argv) {
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// --- MD5 of 64 MiB in memory -------------------------------------------
+
+void BM_DigestBuffer(benchmark::State& state) {
+  const std::string& data = Block64();
+  unsigned char digest[16];
+  for (auto _ : state) {
+    DigestBuffer(digest, data.data(), data.size());
+    benchmark::DoNotOptimize(digest);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(data.size()));
+}
+
+void BM_OpensslMd5(benchmark::State& state) {
+  const std::string& data = Block64();
+  unsigned char digest[16];
+  unsigned int length = 0;
+  for (auto _ : state) {
+    EVP_Digest(data.data(), data.size(), digest, &length, EVP_md5(), nullptr);
+    benchmark::DoNotOptimize(digest);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(data.size()));
+}
+
+// --- a binary-signed 256 MiB file ----------------------------------------
+
+void BM_VerifyFileSignature(benchmark::State& state) {
+  const std::string path = Path("binary256.bin");
+  static qdbsign::DsaKey signer;
+  static bool loaded = [&] {
+    std::string error;
+    return qdbsign::ReadKey(ReadAll(Path("key.pem")), &signer, &error);
+  }();
+  if (!loaded) state.SkipWithError("no key");
+  const SignatureKey view = signer.View();
+  for (auto _ : state) {
+    if (VerifySignature(path, nullptr, RequireSigned, nullptr, &view) != 0) {
+      state.SkipWithError("does not verify");
+    }
+  }
+}
+
+void BM_Md5sumProcess(benchmark::State& state) {
+  const std::string path = Path("binary256.bin");
+  for (auto _ : state) {
+    if (RunCommand({"md5sum", path}) != 0) state.SkipWithError("md5sum failed");
+  }
+}
+
+// The split of the verification: its digest alone (in memory) and its
+// reads alone (2048 bytes at a time through the file stream).
+void BM_SplitDigest(benchmark::State& state) {
+  static const std::string data = ReadAll(Path("binary256.bin"));
+  unsigned char digest[16];
+  for (auto _ : state) {
+    DigestBuffer(digest, data.data(), data.size() - 48);
+    benchmark::DoNotOptimize(digest);
+  }
+}
+
+void BM_SplitReads(benchmark::State& state) {
+  const std::string path = Path("binary256.bin");
+  unsigned char buffer[2048];
+  for (auto _ : state) {
+    FileStream stream;
+    if (!stream.Open(path)) state.SkipWithError("cannot open");
+    const uint32_t size = stream.Size();
+    for (uint32_t at = 0; at < size; at += sizeof buffer) {
+      uint32_t got = 0;
+      (void)stream.Read(buffer, std::min<uint32_t>(sizeof buffer, size - at), &got);
+    }
+    benchmark::DoNotOptimize(buffer);
+  }
+}
+
+// --- the DSA check ---------------------------------------------------------
+
+struct DsaFixture {
+  qdbsign::DsaKey key;
+  unsigned char digest[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  unsigned char signature[40];
+  std::string der;  // the same signature as OpenSSL keeps it
+  EVP_PKEY* pkey = nullptr;
+  DsaFixture() {
+    std::string error;
+    const std::string pem = ReadAll(Path("key.pem"));
+    if (!qdbsign::ReadKey(pem, &key, &error) ||
+        !qdbsign::SignDigest(key, digest, signature, &error)) {
+      return;
+    }
+    BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+    pkey = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
+    BIO_free(bio);
+    const auto integer = [](const unsigned char* bytes) {
+      std::string value(reinterpret_cast<const char*>(bytes), 20);
+      while (value.size() > 1 && value[0] == '\0') value.erase(0, 1);
+      if (static_cast<unsigned char>(value[0]) & 0x80) value.insert(0, 1, '\0');
+      return std::string("\x02", 1) + static_cast<char>(value.size()) + value;
+    };
+    const std::string body = integer(signature) + integer(signature + 20);
+    der = std::string("\x30", 1) + static_cast<char>(body.size()) + body;
+  }
+};
+
+DsaFixture& Dsa() {
+  static DsaFixture fixture;
+  return fixture;
+}
+
+void BM_VerifyDsa(benchmark::State& state) {
+  DsaFixture& f = Dsa();
+  const SignatureKey view = f.key.View();
+  for (auto _ : state) {
+    if (VerifyDsa(f.digest, f.signature, 40, &view) != 0) state.SkipWithError("no");
+  }
+}
+
+void BM_OpensslDsaVerify(benchmark::State& state) {
+  DsaFixture& f = Dsa();
+  if (f.pkey == nullptr) state.SkipWithError("no key");
+  for (auto _ : state) {
+    EVP_PKEY_CTX* context = EVP_PKEY_CTX_new(f.pkey, nullptr);
+    EVP_PKEY_verify_init(context);
+    const int ok = EVP_PKEY_verify(context, reinterpret_cast<const unsigned char*>(f.der.data()),
+                                   f.der.size(), f.digest, sizeof f.digest);
+    EVP_PKEY_CTX_free(context);
+    if (ok != 1) state.SkipWithError("openssl does not verify");
+  }
+}
+
+// --- a text-signed 64 MiB file ---------------------------------------------
+
+void BM_VerifyTextSigned(benchmark::State& state) {
+  static qdbsign::DsaKey key;
+  std::string error;
+  static bool loaded = qdbsign::ReadKey(ReadAll(Path("key.pem")), &key, &error);
+  if (!loaded) state.SkipWithError("no key");
+  const SignatureKey view = key.View();
+  for (auto _ : state) {
+    if (VerifySignature(Path("text64.txt"), nullptr, RequireSigned, nullptr, &view) != 0) {
+      state.SkipWithError("does not verify");
+    }
+  }
+}
+
+void BM_OpensslMd5OfText(benchmark::State& state) {
+  static const std::string data = ReadAll(Path("text64.txt"));
+  unsigned char digest[16];
+  unsigned int length = 0;
+  for (auto _ : state) {
+    EVP_Digest(data.data(), data.size() - 98, digest, &length, EVP_md5(), nullptr);
+    benchmark::DoNotOptimize(digest);
+  }
+}
+
+// --- the product package ------------------------------------------------
+
+void BM_ReadProductPackage(benchmark::State& state) {
+  for (auto _ : state) {
+    PartTable parts;
+    bool refused = false;
+    if (ReadProductPackage(Path("package64.qdu"), &parts, &refused) != 0) {
+      state.SkipWithError("package broken");
+    }
+  }
+}
+
+void BM_ZlibUncompress(benchmark::State& state) {
+  static const std::string payload = ReadAll(Path("payload64.zlib"));
+  std::vector<unsigned char> out(64u << 20);
+  for (auto _ : state) {
+    uLongf length = out.size();
+    if (uncompress(out.data(), &length, reinterpret_cast<const Bytef*>(payload.data()),
+                   payload.size()) != Z_OK) {
+      state.SkipWithError("zlib");
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+
+// --- the whole run ---------------------------------------------------------
+
+void BM_QdbupdRun(benchmark::State& state) {
+  for (auto _ : state) {
+    RunCommand({"env", "QDBUPD_REGISTRY=" + Path("run/registry.reg"),
+                "QDBUPD_FAKE_INSTCORE=" + Path("run/script.txt"), Path("run/qdbupd"),
+                "/silent", "/sfxstorage", Path("run/update")});
+  }
+}
+
+void BM_BinTrue(benchmark::State& state) {
+  for (auto _ : state) RunCommand({"env", "/bin/true"});
+}
+
+#define QDBUPD_BENCH(name) \
+  BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)
+QDBUPD_BENCH(BM_DigestBuffer);
+QDBUPD_BENCH(BM_OpensslMd5);
+QDBUPD_BENCH(BM_VerifyFileSignature);
+QDBUPD_BENCH(BM_Md5sumProcess);
+QDBUPD_BENCH(BM_SplitDigest);
+QDBUPD_BENCH(BM_SplitReads);
+BENCHMARK(BM_VerifyDsa)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_OpensslDsaVerify)->Unit(benchmark::kMicrosecond)->UseRealTime();
+QDBUPD_BENCH(BM_VerifyTextSigned);
+QDBUPD_BENCH(BM_OpensslMd5OfText);
+QDBUPD_BENCH(BM_ReadProductPackage);
+QDBUPD_BENCH(BM_ZlibUncompress);
+QDBUPD_BENCH(BM_QdbupdRun);
+QDBUPD_BENCH(BM_BinTrue);
+
+// Keeps the median real time of every benchmark.
+class MedianReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        medians[run.run_name.function_name] = run.GetAdjustedRealTime() *
+                                              (run.time_unit == benchmark::kMicrosecond ? 1e-3 : 1.0);
+      }
+    }
+  }
+  std::map<std::string, double> medians;  // milliseconds
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: qdbupd_bench DATA_DIR [benchmark options]\n");
+    return 2;
+  }
+  dataDir = argv[1];
+  std::vector<char*> args = {argv[0]};
+  bool repetitions = false;
+  for (int i = 2; i < argc; ++i) {
+    args.push_back(argv[i]);
+    repetitions = repetitions || std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
+  }
+  static char defaultRepetitions[] = "--benchmark_repetitions=5";
+  if (!repetitions) args.push_back(defaultRepetitions);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  MedianReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+
+  const struct {
+    const char* ours;
+    const char* peer;
+    const char* what;
+    double limit;     // ratio of times
+  } kPairs[] = {
+      {"BM_DigestBuffer", "BM_OpensslMd5", "MD5 of 64 MiB in memory vs OpenSSL (time)", 1 / 0.95},
+      {"BM_VerifyFileSignature", "BM_Md5sumProcess",
+       "binary-signed 256 MiB file vs md5sum", 1.25},
+      {"BM_VerifyDsa", "BM_OpensslDsaVerify", "one DSA verification vs OpenSSL", 1.5},
+      {"BM_VerifyTextSigned", "BM_OpensslMd5OfText", "text-signed 64 MiB vs its MD5", 1.25},
+      {"BM_ReadProductPackage", "BM_ZlibUncompress",
+       "package unpacking to 64 MiB vs zlib uncompress", 1.05},
+      {"BM_QdbupdRun", "BM_BinTrue", "qdbupd /silent whole run vs /bin/true", 0},
+  };
+  std::printf("\n%-52s %12s %12s %8s %8s\n", "measure", "ours (ms)", "peer (ms)", "ratio",
+              "target");
+  for (const auto& pair : kPairs) {
+    const double ours = reporter.medians[pair.ours];
+    const double peer = reporter.medians[pair.peer];
+    if (ours == 0 || peer == 0) continue;
+    const double ratio = ours / peer;
+    char target[32] = "report";
+    if (pair.limit > 0) {
+      std::snprintf(target, sizeof target, "<= %.2f %s", pair.limit,
+                    ratio <= pair.limit ? "holds" : "MISSED");
+    }
+    std::printf("%-52s %12.3f %12.3f %8.3f %s\n", pair.what, ours, peer, ratio, target);
+  }
+  const double digest = reporter.medians["BM_SplitDigest"];
+  const double reads = reporter.medians["BM_SplitReads"];
+  if (digest > 0 && reads > 0) {
+    std::printf("split of the 256 MiB verification: digest %.1f ms, reads %.1f ms\n", digest,
+                reads);
+  }
+  return 0;
+}
