@@ -95,8 +95,9 @@ int main(int argc, char** argv) {
   }
   if (argc >= 4 && std::strcmp(argv[1], "verify") == 0) {
     for (int i = 3; i < argc; ++i) {
-      std::printf("peak memory of qdbsign verify %s: %.1f MiB\n", argv[i],
-                  PeakOf({argv[2], "verify", "--mode", "signed", argv[i]}) / 1024.0);
+      const double peak = PeakOf({argv[2], "verify", "--mode", "signed", argv[i]}) / 1024.0;
+      std::printf("peak memory of qdbsign verify %s: %.1f MiB (target: at most 8 MiB: %s)\n",
+                  argv[i], peak, peak <= 8 ? "holds" : "MISSED");
     }
     return 0;
   }

@@ -200,14 +200,15 @@ void BM_VerifyDsa(benchmark::State& state) {
 void BM_OpensslDsaVerify(benchmark::State& state) {
   DsaFixture& f = Dsa();
   if (f.pkey == nullptr) state.SkipWithError("no key");
+  // The context is made once: the verification alone is timed.
+  EVP_PKEY_CTX* context = EVP_PKEY_CTX_new(f.pkey, nullptr);
+  EVP_PKEY_verify_init(context);
   for (auto _ : state) {
-    EVP_PKEY_CTX* context = EVP_PKEY_CTX_new(f.pkey, nullptr);
-    EVP_PKEY_verify_init(context);
     const int ok = EVP_PKEY_verify(context, reinterpret_cast<const unsigned char*>(f.der.data()),
                                    f.der.size(), f.digest, sizeof f.digest);
-    EVP_PKEY_CTX_free(context);
     if (ok != 1) state.SkipWithError("openssl does not verify");
   }
+  EVP_PKEY_CTX_free(context);
 }
 
 // --- a text-signed 64 MiB file ---------------------------------------------
@@ -264,9 +265,10 @@ void BM_ZlibUncompress(benchmark::State& state) {
 
 void BM_QdbupdRun(benchmark::State& state) {
   for (auto _ : state) {
-    RunCommand({"env", "QDBUPD_REGISTRY=" + Path("run/registry.reg"),
-                "QDBUPD_FAKE_INSTCORE=" + Path("run/script.txt"), Path("run/qdbupd"),
-                "/silent", "/sfxstorage", Path("run/update")});
+    if (RunCommand({"env", "QDBUPD_REGISTRY=" + Path("run/registry.reg"), Path("run/qdbupd"),
+                    "/silent", "/sfxstorage", Path("run/update")}) != 0) {
+      state.SkipWithError("the run did not update");
+    }
   }
 }
 

@@ -17,9 +17,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<unsigned char> text(data + 1 + prefixLength, data + size);
   unsigned char empty = 0;
   const unsigned char* bytes = text.empty() ? &empty : text.data();
+  const uint32_t length = static_cast<uint32_t>(text.size());
   unsigned char digest[qdbupd::Md5::kDigestSize];
-  (void)qdbupd::DigestLines(digest, bytes, static_cast<uint32_t>(text.size()),
-                            data[0] == 0xFF ? nullptr : prefix.c_str());
-  (void)qdbupd::DigestPrintable(digest, bytes, static_cast<uint32_t>(text.size()));
+  (void)qdbupd::DigestLines(digest, bytes, length, data[0] == 0xFF ? nullptr : prefix.c_str());
+  // The printable filter against the plain byte-by-byte rule.
+  unsigned char printable[qdbupd::Md5::kDigestSize];
+  unsigned char reference[qdbupd::Md5::kDigestSize];
+  if (qdbupd::DigestPrintable(printable, bytes, length) != 0) return 0;
+  std::string kept;
+  for (unsigned char c : text) {
+    if (c >= 0x20 && c <= 0x7F) kept += static_cast<char>(c);
+  }
+  qdbupd::DigestBuffer(reference, kept.data(), kept.size());
+  if (std::memcmp(printable, reference, sizeof printable) != 0) __builtin_trap();
   return 0;
 }

@@ -28,10 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       HeaderField(data, size, 20) > kLargestClaim) {
     return 0;
   }
+  // Exactly size bytes, so that the sanitizer sees any read past them.
   std::vector<unsigned char> bytes(data, data + size);
-  bytes.push_back(0);  // a buffer even for the empty input
+  unsigned char empty = 0;
   qdbupd::MemoryStream stream;
-  if (!stream.Open(bytes.data(), static_cast<uint32_t>(size))) return 0;
+  if (!stream.Open(bytes.empty() ? &empty : bytes.data(), static_cast<uint32_t>(size))) {
+    return 0;
+  }
   qdbupd::PackageData unpacked;
   uint32_t unpackedSize = 0;
   if (qdbupd::UnpackPackage(&stream, &unpacked, &unpackedSize) != 0) return 0;

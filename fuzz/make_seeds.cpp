@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
       Write(dir / "profile",
             {std::string("\x40") + "[Parts]\r\npart.qdb=qdb-12AB3401\r\npart.setup=setup-456\r\n",
              std::string("\x05") + "[ parts ]\n  PART.QDB = \"qdb-1\" \n[Parts]\npart.qdb=x-2\n",
-             std::string("\x80") + "\xFF\xFE[\0P\0a\0r\0t\0s\0]\0"}) &&
+             std::string("\x80\xFF\xFE[\0P\0a\0r\0t\0s\0]\0", 15)}) &&
       Write(dir / "registry_file",
             {"Windows Registry Editor Version 5.00\r\n\r\n"
              "[HKEY_LOCAL_MACHINE\\Software\\Brantel Software\\Pelnor\\4.0]\r\n"
@@ -82,7 +82,8 @@ int main(int argc, char** argv) {
       Write(dir / "package_chunks", {chunks, Chunk("FORB", "123456"), chunks + "FOR"}) &&
       Write(dir / "signature_trailer",
             {std::string(100, 'b') + binary,
-             qdbupd::testing::WithCertificateTable(pe.Headers() + "code" + binary + "\0\0", pe),
+             qdbupd::testing::WithCertificateTable(
+                 pe.Headers() + "code" + binary + std::string(2, '\0'), pe),
              qdbupd::testing::WithCertificateTable(wide.Headers() + "code" + binary, wide),
              "text\r\n" + text + "\r\n", "text\n" + digest + "\n"}) &&
       Write(dir / "digest_lines",

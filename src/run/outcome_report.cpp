@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <new>
 #include <utility>
 
 namespace qdbupd {
@@ -162,18 +163,25 @@ OutcomeMessage ComposeOutcome(platform::ModuleHandle module,
 }
 
 int ShowOutOfMemory(platform::ModuleHandle module, const RunOptions& options) {
-  if (!options.silent) {
-    static char title[kValueCapacity];
-    static char message[kValueCapacity];
-    title[0] = '\0';
-    message[0] = '\0';
+  if (options.silent) return OutOfMemory;
+  static char title[kValueCapacity];
+  static char message[kValueCapacity];
+  title[0] = '\0';
+  message[0] = '\0';
+  // Loading a text may itself want memory: without it, the bare code.
+  try {
     LoadMessageText(module, kTitleError, title, sizeof title, options.messageLanguage);
-    if (LoadMessageText(module, kFirstOutcomeText + OutOfMemory, message, sizeof message,
-                        options.messageLanguage) == 0) {
-      std::snprintf(message, sizeof message, "Error: 0x%08X", OutOfMemory);
-    }
-    platform::ShowMessageBox(message, title, platform::kMessageBoxOk |
-                                                 platform::kMessageBoxIconError);
+    LoadMessageText(module, kFirstOutcomeText + OutOfMemory, message, sizeof message,
+                    options.messageLanguage);
+  } catch (const std::bad_alloc&) {
+    message[0] = '\0';
+  }
+  if (message[0] == '\0') std::snprintf(message, sizeof message, "Error: 0x%08X", OutOfMemory);
+  try {
+    platform::ShowMessageBox(message, title,
+                             platform::kMessageBoxOk | platform::kMessageBoxIconError);
+  } catch (const std::bad_alloc&) {
+    // Nothing more can be said; the exit code still says it.
   }
   return OutOfMemory;
 }

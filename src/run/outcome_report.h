@@ -41,7 +41,8 @@ int ShowOutcome(platform::ModuleHandle module, const RunState& state,
                 const RunOptions& options, const PartTable& table);
 
 // Shows the message of OutOfMemory (unless options.silent) from the
-// report's fixed buffers, allocating nothing, and returns OutOfMemory.
+// report's fixed buffers, and returns OutOfMemory; when even loading the
+// text runs out of memory, the bare code is shown.  Throws nothing.
 int ShowOutOfMemory(platform::ModuleHandle module, const RunOptions& options);
 
 // Loads string id in language from the module's string table, converted to

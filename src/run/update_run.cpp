@@ -108,7 +108,11 @@ int RunUpdate(platform::ModuleHandle module, const char* commandTail) {
     context.state.outcome = OutOfMemory;
     return ShowOutOfMemory(module, context.options);
   }
-  RunStages(commandTail ? commandTail : "", &context);
+  try {
+    RunStages(commandTail ? commandTail : "", &context);
+  } catch (const std::bad_alloc&) {  // the tail's own copy
+    context.state.outcome = OutOfMemory;
+  }
   try {
     return ShowOutcome(module, context.state, context.options, context.parts);
   } catch (const std::bad_alloc&) {

@@ -359,7 +359,8 @@ TEST(KilledUpdateTest, EveryFileWhollyOldOrNewAndTheNextRunCompletes) {
       "[Parts]\r\npart.program=program-456\r\npart.qdb=qdb-12AB3601\r\npart.setup=setup-456\r\n";
   int killed = 0;
   int torn = 0;
-  for (int point = 1; point < 100; ++point) {
+  bool ranThrough = false;
+  for (int point = 1; point < 100 && !ranThrough; ++point) {
     testing::TempDir dir;
     PrepareInstallation(dir, Installed, Newer, Library::kReference, "");
     testing::WriteFile(dir.File("Prog/qdb/extra.qdb"), "old extra");
@@ -373,7 +374,8 @@ TEST(KilledUpdateTest, EveryFileWhollyOldOrNewAndTheNextRunCompletes) {
     platform::testing::SetEnvironment("QDBUPD_INSTCORE_CRASH_AT", nullptr);
     if (code == 0) {  // past the last point: the update ran through
       ExpectUpdated(dir);
-      break;
+      ranThrough = true;
+      continue;
     }
     EXPECT_EQ(code, 128 + 9) << point;
     ++killed;
@@ -398,6 +400,7 @@ TEST(KilledUpdateTest, EveryFileWhollyOldOrNewAndTheNextRunCompletes) {
   }
   (void)platform::testing::UseRegistryForChildren("");
   std::printf("runs killed: %d, runs torn: %d\n", killed, torn);
+  EXPECT_TRUE(ranThrough) << "more points than the test tries";
   EXPECT_GE(killed, 10);
   EXPECT_EQ(torn, 0);
 }

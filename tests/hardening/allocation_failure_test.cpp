@@ -136,6 +136,12 @@ TEST_F(AllocationFailureTest, WholeRunEndsInAnOutcome) {
 
   std::vector<int> seen(11, 0);
   const std::string program = dir_.File("qdbupd.exe");
+  // The run's first allocations are its own signature check's: a failure
+  // among them is a program that does not verify, not memory running out.
+  FailNthAllocation(0);
+  ASSERT_EQ(VerifyFileSignature(program, RequireSigned, nullptr), 0u);
+  const uint64_t verifyAllocations = AllocationsCounted();
+  uint64_t n = 0;
   RunContext context;
   const uint64_t count = EachAllocationFails(
       [&] {
@@ -145,6 +151,9 @@ TEST_F(AllocationFailureTest, WholeRunEndsInAnOutcome) {
       [&] { RunStages(tail, &context); },
       [&] {
         const OutcomeCode outcome = context.state.outcome;
+        if (++n <= verifyAllocations) {
+          EXPECT_EQ(outcome, PackageBroken) << n;
+        }
         ++seen[outcome];
         EXPECT_TRUE(outcome == OutOfMemory || outcome == PackageBroken ||
                     outcome == NotInstalled || outcome == InstallFailed)

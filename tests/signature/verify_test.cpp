@@ -128,6 +128,24 @@ TEST(DigestLinesTest, LinesAfterTheirFirstByteMinusThePrefixedOnes) {
 // against the plain byte-by-byte rule, on text with few and many other
 // bytes, across its working-buffer edges.
 TEST(DigestPrintableTest, SameAsKeepingEachPrintableByte) {
+  // Lengths at the edges of the 8- and 32-byte steps and of the 64 KiB
+  // working buffer, with a dropped byte at each edge.
+  for (uint32_t length : {0u, 7u, 8u, 9u, 31u, 32u, 33u, 65535u, 65536u, 65537u, 131073u}) {
+    std::string data(length, 'x');
+    for (uint32_t edge : {7u, 8u, 31u, 32u, 65535u, 65536u}) {
+      if (edge < length) data[edge] = '\n';
+    }
+    std::string kept;
+    for (char c : data) {
+      if (c != '\n') kept += c;
+    }
+    unsigned char expected[Md5::kDigestSize];
+    unsigned char got[Md5::kDigestSize];
+    DigestBuffer(expected, kept.data(), kept.size());
+    ASSERT_EQ(DigestPrintable(got, reinterpret_cast<const unsigned char*>(data.data()), length),
+              0u);
+    EXPECT_EQ(std::memcmp(got, expected, sizeof got), 0) << length;
+  }
   std::mt19937 random(7);
   for (int round = 0; round < 40; ++round) {
     const uint32_t length = round < 20 ? random() % 300 : 60000 + random() % 140000;

@@ -211,6 +211,20 @@ int32_t UpdatePackages(const char* oemName, const char* command, uint32_t* statu
   std::sort(sources.begin(), sources.end());  // replaced in a fixed order
 
   fs::create_directories(target, error);
+  // What an update cut off before left beside the files goes now, under
+  // the lock.
+  for (const fs::path& folder : {target, setupFolder}) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+      const std::string name = entry.path().filename().string();
+      const auto endsWith = [&](const char* suffix) {
+        const std::string ending = suffix;
+        return name.size() > ending.size() &&
+               name.compare(name.size() - ending.size(), ending.size(), ending) == 0;
+      };
+      std::error_code ignored;
+      if (endsWith(kStagedSuffix) || endsWith(kBackupSuffix)) fs::remove(entry.path(), ignored);
+    }
+  }
   for (const fs::path& from : sources) {
     StagedFile file;
     file.target = target / from.filename();
