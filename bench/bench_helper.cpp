@@ -8,11 +8,6 @@
 //   bench_helper package FILE U P               ReadProductPackage of FILE,
 //                                              above an idle process
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -21,27 +16,14 @@
 
 #include "package/product_package.h"
 #include "package_writer.h"
-
-extern char** environ;
+#include "spawn.h"
 
 namespace {
 
 // The child's peak resident memory in KiB, or -1.
 long PeakOf(std::vector<std::string> argv) {
-  std::vector<char*> args;
-  for (std::string& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
   struct rusage usage {};
-  if (wait4(pid, &status, 0, &usage) != pid) return -1;
-  return usage.ru_maxrss;
+  return qdbupd::bench::Spawn(std::move(argv), &usage) < 0 ? -1 : usage.ru_maxrss;
 }
 
 // 64 MiB that compresses as a signature database does: records of a name,

@@ -10,9 +10,6 @@
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -32,8 +29,7 @@
 #include "signature/signature_trailer.h"
 #include "signature/signature_verify.h"
 #include "signing.h"
-
-extern char** environ;
+#include "spawn.h"
 
 namespace {
 
@@ -61,23 +57,7 @@ const std::string& Block64() {
   return data;
 }
 
-// Runs a command line through posix_spawn and waits for it.
-int RunCommand(std::vector<std::string> argv) {
-  std::vector<char*> args;
-  for (std::string& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int RunCommand(std::vector<std::string> argv) { return bench::Spawn(std::move(argv)); }
 
 // --- MD5 of 64 MiB in memory -------------------------------------------
 

@@ -526,11 +526,7 @@ TEST(ConcurrentRunsTest, OneUpdatesTheOthersFindItBusyOrDone) {
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, EndToEndTest, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& param) {
-                           std::string name;
-                           for (const char* p = param.param.name; *p; ++p) {
-                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           }
-                           return name;
+                           return testing::TestNameOf(param.param.name);
                          });
 
 }  // namespace

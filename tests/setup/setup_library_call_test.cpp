@@ -156,11 +156,7 @@ TEST_P(SetupLibraryCallTest, OutcomeAndWhatTheLibraryReceived) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SetupLibraryCallTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& param) {
-                           std::string name;
-                           for (const char* p = param.param.name; *p; ++p) {
-                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           }
-                           return name;
+                           return testing::TestNameOf(param.param.name);
                          });
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -68,6 +69,14 @@ std::string BuildMachinePath(const std::string& path) {
 #else
   return path;
 #endif
+}
+
+std::string TestNameOf(const char* text) {
+  std::string name;
+  for (const char* p = text; *p; ++p) {
+    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  }
+  return name;
 }
 
 void CopyTestFile(const std::string& from, const std::string& to) {

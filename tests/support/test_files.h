@@ -39,6 +39,9 @@ std::string ReadFile(const std::string& path);
 // backslashes.
 std::string BuildMachinePath(const std::string& path);
 
+// A test's name made of a text: letters and digits kept, the rest '_'.
+std::string TestNameOf(const char* text);
+
 // Copies a file; fails the current test when it cannot.
 void CopyTestFile(const std::string& from, const std::string& to);
 

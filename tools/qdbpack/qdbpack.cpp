@@ -15,6 +15,7 @@
 
 #include "install/part_records.h"
 #include "output_file.h"
+#include "tool_commands.h"
 #include "package/package_format.h"
 #include "package/product_package.h"
 #include "package_writer.h"
@@ -275,20 +276,11 @@ int Show(const std::vector<std::string>& args) {
   return kExitFine;
 }
 
-int Main(int argc, char** argv) {
-  if (argc < 2) return UsageError("a command is missing");
-  const std::string command = argv[1];
-  const std::vector<std::string> args(argv + 2, argv + argc);
-  if (command == "--help" || command == "-h" || command == "help") {
-    std::fputs(kUsage, stdout);
-    return kExitFine;
-  }
-  if (command == "build") return Build(args);
-  if (command == "show") return Show(args);
-  return UsageError("unknown command '" + command + "'");
-}
-
 }  // namespace
 }  // namespace qdbupd::qdbpack
 
-int main(int argc, char** argv) { return qdbupd::qdbpack::Main(argc, argv); }
+int main(int argc, char** argv) {
+  using namespace qdbupd::qdbpack;
+  return qdbupd::tools::RunToolCommand(argc, argv, "qdbpack", kUsage,
+                                       {{"build", Build}, {"show", Show}});
+}

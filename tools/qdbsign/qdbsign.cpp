@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "output_file.h"
+#include "tool_commands.h"
 #include "signature/signature_format.h"
 #include "signature/signature_trailer.h"
 #include "signature/signature_verify.h"
@@ -275,21 +276,11 @@ int Verify(const std::vector<std::string>& args) {
   return status == 0 ? kExitFine : kExitDoesNotVerify;
 }
 
-int Main(int argc, char** argv) {
-  if (argc < 2) return UsageError("a command is missing");
-  const std::string command = argv[1];
-  const std::vector<std::string> args(argv + 2, argv + argc);
-  if (command == "--help" || command == "-h" || command == "help") {
-    std::fputs(kUsage, stdout);
-    return kExitFine;
-  }
-  if (command == "keygen") return Keygen(args);
-  if (command == "sign") return Sign(args);
-  if (command == "verify") return Verify(args);
-  return UsageError("unknown command '" + command + "'");
-}
-
 }  // namespace
 }  // namespace qdbupd::qdbsign
 
-int main(int argc, char** argv) { return qdbupd::qdbsign::Main(argc, argv); }
+int main(int argc, char** argv) {
+  using namespace qdbupd::qdbsign;
+  return qdbupd::tools::RunToolCommand(argc, argv, "qdbsign", kUsage,
+                                       {{"keygen", Keygen}, {"sign", Sign}, {"verify", Verify}});
+}
