@@ -22,11 +22,20 @@ inline void StoreLittleEndian(unsigned char* p, uint32_t v) {
 
 // The four rounds' functions, in the forms that need the fewest operations.
 #define QDBUPD_MD5_F(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
-#define QDBUPD_MD5_G(x, y, z) ((y) ^ ((z) & ((x) ^ (y))))
 #define QDBUPD_MD5_H(x, y, z) ((x) ^ (y) ^ (z))
 #define QDBUPD_MD5_I(x, y, z) ((y) ^ ((x) | ~(z)))
+// The word and the constant are added first: they do not wait for the
+// previous step, so only the round function stands on the critical path.
 #define QDBUPD_MD5_STEP(f, a, b, c, d, word, constant, shift) \
-  (a) += f((b), (c), (d)) + (word) + (constant);              \
+  (a) += (word) + (constant);                                 \
+  (a) += f((b), (c), (d));                                    \
+  (a) = Rotate((a), (shift)) + (b)
+// G as two additions of disjoint bits, so that the half that does not need
+// b is under way before b is known.
+#define QDBUPD_MD5_STEP_G(a, b, c, d, word, constant, shift) \
+  (a) += (word) + (constant);                                 \
+  (a) += (c) & ~(d);                                          \
+  (a) += (b) & (d);                                           \
   (a) = Rotate((a), (shift)) + (b)
 
 }  // namespace
@@ -64,22 +73,22 @@ void Md5::Blocks(const unsigned char* data, size_t count) {
     QDBUPD_MD5_STEP(QDBUPD_MD5_F, c, d, a, b, x[14], 0xa679438eu, 17);
     QDBUPD_MD5_STEP(QDBUPD_MD5_F, b, c, d, a, x[15], 0x49b40821u, 22);
 
-    QDBUPD_MD5_STEP(QDBUPD_MD5_G, a, b, c, d, x[1], 0xf61e2562u, 5);
-    QDBUPD_MD5_STEP(QDBUPD_MD5_G, d, a, b, c, x[6], 0xc040b340u, 9);
-    QDBUPD_MD5_STEP(QDBUPD_MD5_G, c, d, a, b, x[11], 0x265e5a51u, 14);
-    QDBUPD_MD5_STEP(QDBUPD_MD5_G, b, c, d, a, x[0], 0xe9b6c7aau, 20);
-    QDBUPD_MD5_STEP(QDBUPD_MD5_G, a, b, c, d, x[5], 0xd62f105du, 5);
-    QDBUPD_MD5_STEP(QDBUPD_MD5_G, d, a, b, c, x[10], 0x02441453u, 9);
-    QDBUPD_MD5_STEP(QDBUPD_MD5_G, c, d, a, b, x[15], 0xd8a1e681u, 14);
-    QDBUPD_MD5_STEP(QDBUPD_MD5_G, b, c, d, a, x[4], 0xe7d3fbc8u, 20);
-    QDBUPD_MD5_STEP(QDBUPD_MD5_G, a, b, c, d, x[9], 0x21e1cde6u, 5);
-    QDBUPD_MD5_STEP(QDBUPD_MD5_G, d, a, b, c, x[14], 0xc33707d6u, 9);
-    QDBUPD_MD5_STEP(QDBUPD_MD5_G, c, d, a, b, x[3], 0xf4d50d87u, 14);
-    QDBUPD_MD5_STEP(QDBUPD_MD5_G, b, c, d, a, x[8], 0x455a14edu, 20);
-    QDBUPD_MD5_STEP(QDBUPD_MD5_G, a, b, c, d, x[13], 0xa9e3e905u, 5);
-    QDBUPD_MD5_STEP(QDBUPD_MD5_G, d, a, b, c, x[2], 0xfcefa3f8u, 9);
-    QDBUPD_MD5_STEP(QDBUPD_MD5_G, c, d, a, b, x[7], 0x676f02d9u, 14);
-    QDBUPD_MD5_STEP(QDBUPD_MD5_G, b, c, d, a, x[12], 0x8d2a4c8au, 20);
+    QDBUPD_MD5_STEP_G(a, b, c, d, x[1], 0xf61e2562u, 5);
+    QDBUPD_MD5_STEP_G(d, a, b, c, x[6], 0xc040b340u, 9);
+    QDBUPD_MD5_STEP_G(c, d, a, b, x[11], 0x265e5a51u, 14);
+    QDBUPD_MD5_STEP_G(b, c, d, a, x[0], 0xe9b6c7aau, 20);
+    QDBUPD_MD5_STEP_G(a, b, c, d, x[5], 0xd62f105du, 5);
+    QDBUPD_MD5_STEP_G(d, a, b, c, x[10], 0x02441453u, 9);
+    QDBUPD_MD5_STEP_G(c, d, a, b, x[15], 0xd8a1e681u, 14);
+    QDBUPD_MD5_STEP_G(b, c, d, a, x[4], 0xe7d3fbc8u, 20);
+    QDBUPD_MD5_STEP_G(a, b, c, d, x[9], 0x21e1cde6u, 5);
+    QDBUPD_MD5_STEP_G(d, a, b, c, x[14], 0xc33707d6u, 9);
+    QDBUPD_MD5_STEP_G(c, d, a, b, x[3], 0xf4d50d87u, 14);
+    QDBUPD_MD5_STEP_G(b, c, d, a, x[8], 0x455a14edu, 20);
+    QDBUPD_MD5_STEP_G(a, b, c, d, x[13], 0xa9e3e905u, 5);
+    QDBUPD_MD5_STEP_G(d, a, b, c, x[2], 0xfcefa3f8u, 9);
+    QDBUPD_MD5_STEP_G(c, d, a, b, x[7], 0x676f02d9u, 14);
+    QDBUPD_MD5_STEP_G(b, c, d, a, x[12], 0x8d2a4c8au, 20);
 
     QDBUPD_MD5_STEP(QDBUPD_MD5_H, a, b, c, d, x[5], 0xfffa3942u, 4);
     QDBUPD_MD5_STEP(QDBUPD_MD5_H, d, a, b, c, x[8], 0x8771f681u, 11);
