@@ -4,6 +4,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "package/file_stream.h"
 #include "run/allocation.h"
 #include "platform/platform.h"
@@ -18,6 +22,7 @@ constexpr uint32_t kFilterChunk = 64u << 10;
 bool IsPrintable(unsigned char byte) { return byte >= 0x20 && byte <= 0x7F; }
 bool IsLineEnd(unsigned char byte) { return byte == 0x0A || byte == 0x0D; }
 
+#if !defined(__SSE2__)
 // The bytes of a little-endian word that lie outside 0x20 to 0x7F, as their
 // top bits: a byte with its own top bit set, or one below 0x20 (found by
 // the borrow of the subtraction).  A borrow may also mark bytes above such
@@ -27,6 +32,7 @@ uint64_t UnprintableBytes(uint64_t word) {
   constexpr uint64_t kTopBits = 0x8080808080808080ull;
   return (((word - kSpaces) & ~word) | word) & kTopBits;
 }
+#endif
 
 // A working buffer of length bytes, or null.
 HeapBlock WorkingBuffer(uint32_t length) { return AllocateBlock(length); }
@@ -74,25 +80,28 @@ SetupStatus DigestPrintable(unsigned char digest[Md5::kDigestSize],
   for (uint32_t at = 0; at < length;) {
     const uint32_t end = length - at < capacity ? length : at + capacity;
     uint32_t count = 0;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    // Thirty-two bytes at a time while they are all printable (text is, but
-    // for its line ends).
-    const auto wideSteps = [&] {
-      while (end - at >= 32) {
-        uint64_t words[4];
-        std::memcpy(words, data + at, 32);
-        if ((UnprintableBytes(words[0]) | UnprintableBytes(words[1]) |
-             UnprintableBytes(words[2]) | UnprintableBytes(words[3])) != 0) {
-          return;
-        }
-        std::memcpy(out + count, words, 32);
-        count += 32;
-        at += 32;
+    // Sixteen (or eight) bytes are stored at a time, and the count moves
+    // past those before the first byte that is not printable, which is
+    // skipped; text is printable but for its line ends, so most steps keep
+    // all of them.
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(0x20);
+    while (end - at >= 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count), bytes);
+      // Signed: the bytes from 0x80 on are below 0x20 too.
+      const unsigned unprintable =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, space)));
+      if (unprintable == 0) {
+        count += 16;
+        at += 16;
+      } else {
+        const uint32_t before = static_cast<uint32_t>(__builtin_ctz(unprintable));
+        count += before;
+        at += before + 1;
       }
-    };
-    wideSteps();
-    // Then eight at a time: all eight are stored, and the count moves past
-    // those before the first byte that is not printable, which is skipped.
+    }
+#elif defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     while (end - at >= 8) {
       uint64_t word;
       std::memcpy(&word, data + at, 8);
@@ -105,7 +114,6 @@ SetupStatus DigestPrintable(unsigned char digest[Md5::kDigestSize],
         const uint32_t before = static_cast<uint32_t>(__builtin_ctzll(unprintable)) / 8;
         count += before;
         at += before + 1;
-        wideSteps();
       }
     }
 #endif
