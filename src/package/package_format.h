@@ -28,6 +28,18 @@ constexpr uint32_t MakeTag(const char (&text)[kTagSize + 1]) {
          static_cast<uint32_t>(static_cast<unsigned char>(text[3])) << 24;
 }
 
+// The four characters of a tag, for messages; '?' for one that does not
+// print.
+struct TagText {
+  explicit TagText(uint32_t tag) {
+    for (uint32_t i = 0; i < kTagSize; ++i) {
+      const char c = static_cast<char>(tag >> (8 * i));
+      text[i] = (c >= 0x20 && c < 0x7F) ? c : '?';
+    }
+  }
+  char text[kTagSize + 1] = {};
+};
+
 // Top level.
 constexpr uint32_t kTagRefused = MakeTag("FORB");  // refused setup builds
 constexpr uint32_t kTagPart = MakeTag("PART");     // a nested chunk sequence

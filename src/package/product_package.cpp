@@ -36,17 +36,6 @@ void Refuse(PackageObserver* observer, const char* format, ...) {
   observer->OnRefusal(reason);
 }
 
-// The four characters of a tag, for messages.
-struct TagText {
-  explicit TagText(uint32_t tag) {
-    for (int i = 0; i < 4; ++i) {
-      const char c = static_cast<char>(tag >> (8 * i));
-      text[i] = (c >= 0x20 && c < 0x7F) ? c : '?';
-    }
-  }
-  char text[5] = {};
-};
-
 uint32_t LittleEndian32(const unsigned char* bytes) {
   return static_cast<uint32_t>(bytes[0]) |
          static_cast<uint32_t>(bytes[1]) << 8 |
@@ -239,7 +228,7 @@ SetupStatus ParsePartChunk(ByteStream* stream, PartTable* parts,
       Refuse(observer,
              "offset %u: %s of %u bytes runs past the end of its PART (%u "
              "bytes left)",
-             payloadOffset + chunk.offset, TagText(chunk.tag).text,
+             payloadOffset + chunk.offset, format::TagText(chunk.tag).text,
              chunk.length, end - chunk.offset - format::kChunkHeaderSize);
       return kSetupDataInvalid;
     }
@@ -315,7 +304,7 @@ SetupStatus WalkPackageChunks(unsigned char* data, uint32_t size,
         Refuse(observer,
                "offset %u: %s of %u bytes runs past the end of the data (%u "
                "bytes left)",
-               chunk.offset, TagText(chunk.tag).text, chunk.length,
+               chunk.offset, format::TagText(chunk.tag).text, chunk.length,
                size - payload);
         throw WalkFailure{};
       }

@@ -2,21 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
+
+#include "support/test_files.h"
 
 namespace qdbupd {
 namespace {
 
-std::string Hex(const unsigned char* bytes, size_t count) {
-  std::string text;
-  char pair[3];
-  for (size_t i = 0; i < count; ++i) {
-    std::snprintf(pair, sizeof pair, "%02x", bytes[i]);
-    text += pair;
-  }
-  return text;
-}
+using testing::HexOf;
 
 // The test suite of RFC 1321, appendix A.5.
 TEST(Md5Test, RfcTestSuite) {
@@ -38,7 +31,7 @@ TEST(Md5Test, RfcTestSuite) {
   for (const auto& c : kCases) {
     unsigned char digest[Md5::kDigestSize];
     DigestBuffer(digest, c.input, std::string(c.input).size());
-    EXPECT_EQ(Hex(digest, sizeof digest), c.digest) << c.input;
+    EXPECT_EQ(HexOf(digest, sizeof digest), c.digest) << c.input;
   }
 }
 
@@ -57,7 +50,7 @@ TEST(Md5Test, PiecesGiveTheDigestOfTheWhole) {
       }
       unsigned char pieces[Md5::kDigestSize];
       md5.Final(pieces);
-      EXPECT_EQ(Hex(pieces, 16), Hex(whole, 16)) << length << " in pieces of " << piece;
+      EXPECT_EQ(HexOf(pieces, 16), HexOf(whole, 16)) << length << " in pieces of " << piece;
     }
   }
 }

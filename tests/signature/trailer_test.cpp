@@ -24,15 +24,7 @@ const std::string kSignature = [] {
   return value;
 }();
 const std::string kBinary = kSignature + "KZVSignd";
-std::string Hex(const std::string& bytes) {
-  std::string text;
-  char pair[3];
-  for (unsigned char c : bytes) {
-    std::snprintf(pair, sizeof pair, "%02x", c);
-    text += pair;
-  }
-  return text;
-}
+std::string Hex(const std::string& bytes) { return testing::HexOf(bytes.data(), bytes.size()); }
 const std::string kText = "KZVSignA" + Hex(kSignature) + "KZVSignA";
 const std::string kDigest = "KZV_MD5a" + Hex(kSignature.substr(0, 16)) + "KZV_MD5a";
 

@@ -71,6 +71,17 @@ std::string BuildMachinePath(const std::string& path) {
 #endif
 }
 
+std::string HexOf(const void* bytes, size_t count) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (size_t i = 0; i < count; ++i) {
+    const unsigned char byte = static_cast<const unsigned char*>(bytes)[i];
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 0xF];
+  }
+  return text;
+}
+
 std::string TestNameOf(const char* text) {
   std::string name;
   for (const char* p = text; *p; ++p) {

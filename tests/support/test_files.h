@@ -39,6 +39,9 @@ std::string ReadFile(const std::string& path);
 // backslashes.
 std::string BuildMachinePath(const std::string& path);
 
+// bytes as lower-case hexadecimal text, two digits a byte.
+std::string HexOf(const void* bytes, size_t count);
+
 // A test's name made of a text: letters and digits kept, the rest '_'.
 std::string TestNameOf(const char* text);
 

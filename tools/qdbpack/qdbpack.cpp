@@ -201,13 +201,8 @@ class ShowObserver : public PackageObserver {
                 size);
   }
   void OnChunk(int depth, uint32_t offset, uint32_t tag, uint32_t length) override {
-    char text[5];
-    for (int i = 0; i < 4; ++i) {
-      const char c = static_cast<char>(tag >> (8 * i));
-      text[i] = (c >= 0x20 && c < 0x7F) ? c : '?';
-    }
-    text[4] = '\0';
-    std::printf("  %*s%-10u %s %u\n", depth * 2, "", offset, text, length);
+    std::printf("  %*s%-10u %s %u\n", depth * 2, "", offset,
+                package_format::TagText(tag).text, length);
   }
   void OnRefusedBuild(uint32_t build) override { refused_.push_back(build); }
   void OnPart(PartKind kind, const std::string& type, const std::string& name,

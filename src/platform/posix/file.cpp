@@ -61,18 +61,31 @@ bool WriteAll(int fd, const char* data, size_t count) {
   return true;
 }
 
-// An open regular file; -1 with errno for anything else.  O_NONBLOCK keeps
-// the open of a FIFO from waiting for a writer.
-int OpenRegularFile(const std::string& path, struct stat* status) {
+// A file opened for reading as _open opens it: a folder is refused with
+// EACCES (open() would take it).  O_NONBLOCK keeps the open of a FIFO from
+// waiting for a writer; reads block again afterwards (a FIFO without a
+// writer reads as empty).  -1 with errno on failure.
+int OpenForReading(const std::string& path, struct stat* status) {
   Descriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return -1;
   if (fstat(fd.get(), status) != 0) return -1;
-  if (!S_ISREG(status->st_mode)) {
-    errno = S_ISDIR(status->st_mode) ? EACCES : EINVAL;
+  if (S_ISDIR(status->st_mode)) {
+    errno = EACCES;
     return -1;
   }
-  int flags = fcntl(fd.get(), F_GETFL);
+  const int flags = fcntl(fd.get(), F_GETFL);
   if (flags >= 0) fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+  return fd.Release();
+}
+
+// An open regular file; -1 with errno for anything else.
+int OpenRegularFile(const std::string& path, struct stat* status) {
+  Descriptor fd(OpenForReading(path, status));
+  if (fd.get() < 0) return -1;
+  if (!S_ISREG(status->st_mode)) {
+    errno = EINVAL;
+    return -1;
+  }
   return fd.Release();
 }
 
@@ -147,19 +160,8 @@ int FileOpenReadOnly(const char* path) {
     return -1;
   }
   try {
-    // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; reads
-    // block again as _read's do (a FIFO without a writer reads as empty).
-    Descriptor fd(open(ToPosixPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0) return -1;
-    // _open refuses a folder with EACCES; open() would take it.
     struct stat status {};
-    if (fstat(fd.get(), &status) == 0 && S_ISDIR(status.st_mode)) {
-      errno = EACCES;
-      return -1;
-    }
-    const int flags = fcntl(fd.get(), F_GETFL);
-    if (flags >= 0) fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
-    return fd.Release();
+    return OpenForReading(ToPosixPath(path), &status);
   } catch (const std::bad_alloc&) {
     errno = ENOMEM;
     return -1;
