@@ -216,6 +216,33 @@ void BM_OpensslMd5OfText(benchmark::State& state) {
   }
 }
 
+// The split of the text-signed verification: the filter and digest of the
+// signed part in memory, and its read into a fresh buffer.
+void BM_SplitTextDigest(benchmark::State& state) {
+  static const std::string data = ReadAll(Path("text64.txt"));
+  unsigned char digest[16];
+  for (auto _ : state) {
+    if (DigestPrintable(digest, reinterpret_cast<const unsigned char*>(data.data()),
+                        static_cast<uint32_t>(data.size() - 98)) != 0) {
+      state.SkipWithError("no memory");
+    }
+    benchmark::DoNotOptimize(digest);
+  }
+}
+
+void BM_SplitTextRead(benchmark::State& state) {
+  const std::string path = Path("text64.txt");
+  for (auto _ : state) {
+    FileStream stream;
+    if (!stream.Open(path)) state.SkipWithError("cannot open");
+    const uint32_t size = static_cast<uint32_t>(stream.Size());
+    HeapBlock part = AllocateBlock(size);
+    uint32_t got = 0;
+    (void)stream.Read(part.get(), size, &got);
+    benchmark::DoNotOptimize(part.get());
+  }
+}
+
 // --- the product package ------------------------------------------------
 
 void BM_ReadProductPackage(benchmark::State& state) {
@@ -268,6 +295,8 @@ BENCHMARK(BM_VerifyDsa)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_OpensslDsaVerify)->Unit(benchmark::kMicrosecond)->UseRealTime();
 QDBUPD_BENCH(BM_VerifyTextSigned);
 QDBUPD_BENCH(BM_OpensslMd5OfText);
+QDBUPD_BENCH(BM_SplitTextDigest);
+QDBUPD_BENCH(BM_SplitTextRead);
 QDBUPD_BENCH(BM_ReadProductPackage);
 QDBUPD_BENCH(BM_ZlibUncompress);
 QDBUPD_BENCH(BM_QdbupdRun);
@@ -302,8 +331,12 @@ int main(int argc, char** argv) {
     args.push_back(argv[i]);
     repetitions = repetitions || std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
   }
-  static char defaultRepetitions[] = "--benchmark_repetitions=5";
+  static char defaultRepetitions[] = "--benchmark_repetitions=9";
   if (!repetitions) args.push_back(defaultRepetitions);
+  // Repetitions of all the measures in random order, so that a pair's two
+  // medians come from the same stretch of time on a busy machine.
+  static char interleaving[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleaving);
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
   MedianReporter reporter;
@@ -338,11 +371,23 @@ int main(int argc, char** argv) {
     }
     std::printf("%-52s %12.3f %12.3f %8.3f %s\n", pair.what, ours, peer, ratio, target);
   }
-  const double digest = reporter.medians["BM_SplitDigest"];
-  const double reads = reporter.medians["BM_SplitReads"];
-  if (digest > 0 && reads > 0) {
-    std::printf("split of the 256 MiB verification: digest %.1f ms, reads %.1f ms\n", digest,
-                reads);
+  const struct {
+    const char* digest;
+    const char* read;
+    const char* what;
+    const char* digestPart;
+    const char* readPart;
+  } kSplits[] = {
+      {"BM_SplitDigest", "BM_SplitReads", "the 256 MiB verification", "digest", "2048-byte reads"},
+      {"BM_SplitTextDigest", "BM_SplitTextRead", "the text-signed verification",
+       "filter and digest", "read whole"},
+  };
+  for (const auto& split : kSplits) {
+    const double digest = reporter.medians[split.digest];
+    const double read = reporter.medians[split.read];
+    if (digest == 0 || read == 0) continue;
+    std::printf("split of %s: %s %.1f ms, %s %.1f ms\n", split.what, split.digestPart, digest,
+                split.readPart, read);
   }
   return 0;
 }

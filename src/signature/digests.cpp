@@ -17,7 +17,9 @@ namespace qdbupd {
 namespace {
 
 constexpr uint32_t kReadBufferSize = 2048;
-constexpr uint32_t kFilterChunk = 64u << 10;
+// Small enough that the filter of one piece runs while the digest of the
+// last one still waits on its chain of additions.
+constexpr uint32_t kFilterChunk = 512;
 
 bool IsPrintable(unsigned char byte) { return byte >= 0x20 && byte <= 0x7F; }
 bool IsLineEnd(unsigned char byte) { return byte == 0x0A || byte == 0x0D; }
@@ -70,8 +72,9 @@ SetupStatus DigestFileRange(unsigned char digest[Md5::kDigestSize],
 
 SetupStatus DigestPrintable(unsigned char digest[Md5::kDigestSize],
                             const unsigned char* data, uint32_t length) {
-  // The kept bytes go to the digest a working buffer at a time, which stays
-  // in the cache, rather than as one copy of the whole data.
+  // The kept bytes go to the digest a small working buffer at a time, rather
+  // than as one copy of the whole data: the filter then costs next to
+  // nothing beside the digest.
   const uint32_t capacity = length < kFilterChunk ? length : kFilterChunk;
   HeapBlock kept = WorkingBuffer(capacity);
   if (!kept) return platform::kErrorNotEnoughMemory;

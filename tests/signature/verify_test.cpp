@@ -124,27 +124,43 @@ TEST(DigestLinesTest, LinesAfterTheirFirstByteMinusThePrefixedOnes) {
   }
 }
 
-// The printable filter, which works eight and thirty-two bytes at a time,
-// against the plain byte-by-byte rule, on text with few and many other
-// bytes, across its working-buffer edges.
+// DigestPrintable against the plain byte-by-byte rule.
+void ExpectSameAsKeepingEachPrintableByte(const std::string& data, const std::string& label) {
+  std::string kept;
+  for (unsigned char c : data) {
+    if (c >= 0x20 && c <= 0x7F) kept += static_cast<char>(c);
+  }
+  unsigned char expected[Md5::kDigestSize];
+  unsigned char got[Md5::kDigestSize];
+  DigestBuffer(expected, kept.data(), kept.size());
+  ASSERT_EQ(DigestPrintable(got, reinterpret_cast<const unsigned char*>(data.data()),
+                            static_cast<uint32_t>(data.size())),
+            0u);
+  EXPECT_EQ(std::memcmp(got, expected, sizeof got), 0) << label;
+}
+
+// The filter works sixteen (or eight) bytes at a time into a 512-byte
+// working buffer: text with few and many other bytes, lines of every short
+// length, the edges of its steps and of its working buffer.
 TEST(DigestPrintableTest, SameAsKeepingEachPrintableByte) {
-  // Lengths at the edges of the 8- and 32-byte steps and of the 64 KiB
-  // working buffer, with a dropped byte at each edge.
-  for (uint32_t length : {0u, 7u, 8u, 9u, 31u, 32u, 33u, 65535u, 65536u, 65537u, 131073u}) {
+  // Lengths at the edges of the steps and of the working buffer, with a
+  // dropped byte at each edge.
+  for (uint32_t length : {0u, 7u, 8u, 9u, 15u, 16u, 17u, 511u, 512u, 513u, 1025u, 65537u}) {
     std::string data(length, 'x');
-    for (uint32_t edge : {7u, 8u, 31u, 32u, 65535u, 65536u}) {
+    for (uint32_t edge : {7u, 8u, 15u, 16u, 511u, 512u, 1023u, 1024u}) {
       if (edge < length) data[edge] = '\n';
     }
-    std::string kept;
-    for (char c : data) {
-      if (c != '\n') kept += c;
+    ExpectSameAsKeepingEachPrintableByte(data, "length " + std::to_string(length));
+  }
+  std::string lines;
+  for (int repeat = 0; repeat < 3; ++repeat) {
+    for (int width = 0; width <= 40; ++width) {
+      lines += std::string(width, static_cast<char>('a' + width % 26)) + "\r\n";
     }
-    unsigned char expected[Md5::kDigestSize];
-    unsigned char got[Md5::kDigestSize];
-    DigestBuffer(expected, kept.data(), kept.size());
-    ASSERT_EQ(DigestPrintable(got, reinterpret_cast<const unsigned char*>(data.data()), length),
-              0u);
-    EXPECT_EQ(std::memcmp(got, expected, sizeof got), 0) << length;
+    lines += std::string(17, '\t') + "end";
+  }
+  for (size_t skip = 0; skip < 16; ++skip) {
+    ExpectSameAsKeepingEachPrintableByte(lines.substr(skip), "lines from " + std::to_string(skip));
   }
   std::mt19937 random(7);
   for (int round = 0; round < 40; ++round) {
@@ -154,16 +170,7 @@ TEST(DigestPrintableTest, SameAsKeepingEachPrintableByte) {
     for (char& c : data) {
       c = static_cast<char>(random() % every == 0 ? random() : 0x20 + random() % 0x60);
     }
-    std::string kept;
-    for (unsigned char c : data) {
-      if (c >= 0x20 && c <= 0x7F) kept += static_cast<char>(c);
-    }
-    unsigned char expected[Md5::kDigestSize];
-    unsigned char got[Md5::kDigestSize];
-    DigestBuffer(expected, kept.data(), kept.size());
-    ASSERT_EQ(DigestPrintable(got, reinterpret_cast<const unsigned char*>(data.data()), length),
-              0u);
-    EXPECT_EQ(std::memcmp(got, expected, sizeof got), 0) << round << " " << length;
+    ExpectSameAsKeepingEachPrintableByte(data, "round " + std::to_string(round));
   }
 }
 
