@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <malloc.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -257,14 +258,17 @@ void BM_ReadProductPackage(benchmark::State& state) {
 
 void BM_ZlibUncompress(benchmark::State& state) {
   static const std::string payload = ReadAll(Path("payload64.zlib"));
-  std::vector<unsigned char> out(64u << 20);
+  constexpr uint32_t kUnpacked = 64u << 20;
   for (auto _ : state) {
-    uLongf length = out.size();
-    if (uncompress(out.data(), &length, reinterpret_cast<const Bytef*>(payload.data()),
+    // Into fresh memory, as any one-off unpacking of the payload writes;
+    // taken the way the package reader takes its own, large pages and all.
+    HeapBlock out = AllocateBlock(kUnpacked);
+    uLongf length = kUnpacked;
+    if (uncompress(out.get(), &length, reinterpret_cast<const Bytef*>(payload.data()),
                    payload.size()) != Z_OK) {
       state.SkipWithError("zlib");
     }
-    benchmark::DoNotOptimize(out.data());
+    benchmark::DoNotOptimize(out.get());
   }
 }
 
@@ -325,6 +329,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   dataDir = argv[1];
+  // A fixed threshold: glibc would otherwise raise it after the first large
+  // block is freed and serve later repetitions from reused heap memory,
+  // which a one-off run of the program never sees.
+  mallopt(M_MMAP_THRESHOLD, 128 << 10);
   std::vector<char*> args = {argv[0]};
   bool repetitions = false;
   for (int i = 2; i < argc; ++i) {
