@@ -7,6 +7,9 @@
 #
 #   messagebox_ok_test.sh WINE_RUN PREFIX QDBUPD_EXE
 #
+# PREFIX is a wine prefix for this test alone: its server is stopped before
+# and after.
+#
 # QDBUPD_SCREENSHOT_DIR, when set, receives screenshot-not-installed-eng.png
 # and screenshot-not-installed-cze.png of the two boxes.  The Czech run uses
 # the cs_CZ.UTF-8 locale (wine's ANSI code page 1250) when the machine has it.
@@ -27,8 +30,17 @@ done
 work="$(mktemp -d)"
 xvfb_pid=""
 program_pid=""
+# The prefix's desktop shows its windows on the display that its first
+# program saw: a server left running from an earlier run (or from programs
+# run without a display) is stopped, so that this run's programs start one
+# on this run's display.  The prefix must be this test's alone.
+stop_server() {
+  WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1
+  WINEPREFIX="$prefix" wineserver -w >/dev/null 2>&1
+}
 cleanup() {
   [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
+  [ -d "$prefix" ] && stop_server
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
@@ -49,6 +61,7 @@ for _ in $(seq 100); do
 done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$(tr -d '\n' <"$work/display")"
+[ -d "$prefix" ] && stop_server
 
 tool() {
   "$wine_run" --prefix "$prefix" --like "$program" "$@" >/dev/null 2>&1
