@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -393,14 +392,7 @@ TEST(KilledUpdateTest, EveryFileWhollyOldOrNewAndTheNextRunCompletes) {
     if (ini == newIni) {
       EXPECT_EQ(main + extra + added, "newnew extranew added") << point;
     }
-    // The system lets go of a killed run's lock when it gets to it; on
-    // Windows that may be a moment after the process has ended, and the
-    // next run is told busy (7) until then.
-    int next = platform::testing::RunProcess(command, out, out + ".err");
-    for (int retry = 0; next == 7 && retry < 50; ++retry) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      next = platform::testing::RunProcess(command, out, out + ".err");
-    }
+    const int next = platform::testing::RunProcess(command, out, out + ".err");
     EXPECT_TRUE(next == 0 || next == 1) << point << ": " << next;
     ExpectUpdated(dir);
     EXPECT_EQ(testing::ReadFile(dir.File("Prog/qdb/extra.qdb")), "new extra") << point;
