@@ -10,6 +10,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/posix/write_all.h"
+
 namespace qdbupd::tools {
 
 namespace {
@@ -47,15 +49,8 @@ bool WriteOutputFile(const std::string& outputPath, const std::string& bytes,
     umask(mask);
     mode = static_cast<mode_t>(newMode) & ~mask;
   }
-  bool ok = fchmod(fd, mode) == 0;
-  size_t done = 0;
-  while (ok && done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
-  }
-  ok = ok && fsync(fd) == 0;
+  bool ok = fchmod(fd, mode) == 0 && platform::WriteAll(fd, bytes.data(), bytes.size()) &&
+            fsync(fd) == 0;
   int saved = errno;
   ok = close(fd) == 0 && ok;
   if (ok && replace && rename(temp.c_str(), path.c_str()) != 0) {

@@ -15,6 +15,7 @@
 #include "platform/posix/last_error.h"
 #include "platform/posix/path.h"
 #include "platform/posix/whole_file.h"
+#include "platform/posix/write_all.h"
 
 namespace qdbupd::platform {
 
@@ -48,17 +49,6 @@ ssize_t ReadSome(int fd, void* buffer, size_t count) {
     done = read(fd, buffer, count);
   } while (done < 0 && errno == EINTR);
   return done;
-}
-
-bool WriteAll(int fd, const char* data, size_t count) {
-  while (count > 0) {
-    ssize_t done = write(fd, data, count);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
-    data += done;
-    count -= static_cast<size_t>(done);
-  }
-  return true;
 }
 
 // A file opened for reading as _open opens it: a folder is refused with
@@ -235,5 +225,17 @@ int FileUnlink(const char* path) {
 }
 
 int ErrorNumber() { return errno; }
+
+bool WriteAll(int fd, const void* data, size_t count) {
+  const char* next = static_cast<const char*>(data);
+  while (count > 0) {
+    const ssize_t done = write(fd, next, count);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    next += done;
+    count -= static_cast<size_t>(done);
+  }
+  return true;
+}
 
 }  // namespace qdbupd::platform

@@ -7,20 +7,12 @@
 #include <cerrno>
 
 #include "instcore_os.h"
+#include "platform/posix/last_error.h"
+#include "platform/posix/write_all.h"
 
 namespace qdbupd::instcore {
 
 namespace {
-
-uint32_t WindowsError(int error) {
-  switch (error) {
-    case ENOENT: return 2;
-    case ENOTDIR: return 3;
-    case EACCES: case EPERM: case EROFS: case EISDIR: return 5;
-    case ENOSPC: return 112;
-    default: return 29;  // ERROR_WRITE_FAULT
-  }
-}
 
 bool SyncFolderOf(const std::filesystem::path& path) {
   const std::filesystem::path folder =
@@ -81,22 +73,14 @@ bool WriteFileDurably(const std::filesystem::path& path, const std::string& byte
                       uint32_t* error) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
-    *error = WindowsError(errno);
+    *error = platform::LastErrorFromErrno(errno);
     return false;
   }
-  size_t done = 0;
-  bool ok = true;
-  while (ok && done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
-  }
-  ok = ok && fsync(fd) == 0;
+  bool ok = platform::WriteAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
   const int saved = errno;
   ok = close(fd) == 0 && ok;
   if (!ok) {
-    *error = WindowsError(saved);
+    *error = platform::LastErrorFromErrno(saved);
     unlink(path.c_str());
   }
   return ok;
@@ -105,7 +89,7 @@ bool WriteFileDurably(const std::filesystem::path& path, const std::string& byte
 bool MoveOver(const std::filesystem::path& from, const std::filesystem::path& to,
                  uint32_t* error) {
   if (rename(from.c_str(), to.c_str()) != 0) {
-    *error = WindowsError(errno);
+    *error = platform::LastErrorFromErrno(errno);
     return false;
   }
   (void)SyncFolderOf(to);
