@@ -36,9 +36,6 @@ uint64_t UnprintableBytes(uint64_t word) {
 }
 #endif
 
-// A working buffer of length bytes, or null.
-HeapBlock WorkingBuffer(uint32_t length) { return AllocateBlock(length); }
-
 }  // namespace
 
 SetupStatus DigestFileRange(unsigned char digest[Md5::kDigestSize],
@@ -76,7 +73,7 @@ SetupStatus DigestPrintable(unsigned char digest[Md5::kDigestSize],
   // than as one copy of the whole data: the filter then costs next to
   // nothing beside the digest.
   const uint32_t capacity = length < kFilterChunk ? length : kFilterChunk;
-  HeapBlock kept = WorkingBuffer(capacity);
+  HeapBlock kept = AllocateBlock(capacity);
   if (!kept) return platform::kErrorNotEnoughMemory;
   unsigned char* const out = kept.get();
   Md5 md5;
@@ -134,7 +131,7 @@ SetupStatus DigestPrintable(unsigned char digest[Md5::kDigestSize],
 SetupStatus DigestLines(unsigned char digest[Md5::kDigestSize],
                         const unsigned char* data, uint32_t length, const char* prefix) {
   if (prefix == nullptr) return DigestPrintable(digest, data, length);
-  HeapBlock kept = WorkingBuffer(length);
+  HeapBlock kept = AllocateBlock(length);
   if (!kept) return platform::kErrorNotEnoughMemory;
   const size_t prefixLength = std::strlen(prefix);
   // The prefix compared with the bytes from at on; bytes past the end never

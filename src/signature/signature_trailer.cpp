@@ -182,24 +182,29 @@ SetupStatus ReadDigestTrailer(ByteStream* stream, unsigned char* signatureValue,
                         signatureValue, signedLength);
 }
 
+SetupStatus ReadAnyTrailer(ByteStream* stream, unsigned char* signatureValue,
+                           SignatureKind* kind, uint32_t* signedLength) {
+  SignatureKind found;
+  if (ReadBinaryTrailer(stream, signatureValue, signedLength) == 0) {
+    found = BinarySigned;
+  } else if (ReadTextTrailer(stream, signatureValue, signedLength) == 0) {
+    found = TextSigned;
+  } else if (ReadDigestTrailer(stream, signatureValue, signedLength) == 0) {
+    found = DigestOnly;
+  } else {
+    return kSetupSignatureInvalid;
+  }
+  if (kind) *kind = found;
+  return 0;
+}
+
 SetupStatus ReadSignatureTrailer(const std::string& path, unsigned char* signatureValue,
                                  SignatureKind* kind, uint32_t* signedLength) {
   FileStream stream;
   if (!stream.Open(path)) return stream.lastError;
-  SignatureKind found;
-  if (ReadBinaryTrailer(&stream, signatureValue, signedLength) == 0) {
-    found = BinarySigned;
-  } else if (ReadTextTrailer(&stream, signatureValue, signedLength) == 0) {
-    found = TextSigned;
-  } else if (ReadDigestTrailer(&stream, signatureValue, signedLength) == 0) {
-    found = DigestOnly;
-  } else {
-    stream.Close();
-    return kSetupSignatureInvalid;
-  }
+  const SetupStatus status = ReadAnyTrailer(&stream, signatureValue, kind, signedLength);
   stream.Close();
-  if (kind) *kind = found;
-  return 0;
+  return status;
 }
 
 }  // namespace qdbupd

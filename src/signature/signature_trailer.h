@@ -31,6 +31,10 @@ constexpr uint32_t kSignatureValueSize = 40;
                                                SignatureKind* kind,
                                                uint32_t* signedLength);
 
+// The same on an open stream: the first form found, in that order.
+[[nodiscard]] SetupStatus ReadAnyTrailer(ByteStream* stream, unsigned char* signatureValue,
+                                         SignatureKind* kind, uint32_t* signedLength);
+
 // One form each, on an open stream whose position they set themselves.
 // Return 0, or 0x2000000b (outputs untouched) when the form is absent.
 // The binary trailer either ends the file or, in a PE file with a

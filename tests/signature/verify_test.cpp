@@ -98,11 +98,6 @@ TEST(DigestLinesTest, LinesAfterTheirFirstByteMinusThePrefixedOnes) {
               0u);
     return std::string(reinterpret_cast<char*>(digest), sizeof digest);
   };
-  const auto md5 = [](const std::string& data) {
-    unsigned char digest[Md5::kDigestSize];
-    DigestBuffer(digest, data.data(), data.size());
-    return std::string(reinterpret_cast<char*>(digest), sizeof digest);
-  };
   const struct {
     std::string data;
     const char* prefix;
@@ -119,24 +114,29 @@ TEST(DigestLinesTest, LinesAfterTheirFirstByteMinusThePrefixedOnes) {
       {"ab#", "#bb", "b#"},                         // so the line is copied
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(digestOf(c.data, c.prefix), md5(c.digested))
+    EXPECT_EQ(digestOf(c.data, c.prefix), testing::Md5Of(c.digested))
         << c.data << " / " << (c.prefix ? c.prefix : "(none)");
   }
 }
 
-// DigestPrintable against the plain byte-by-byte rule.
-void ExpectSameAsKeepingEachPrintableByte(const std::string& data, const std::string& label) {
+// The plain rule of the text forms: the bytes from 0x20 to 0x7F count.
+std::string PrintableBytes(const std::string& data) {
   std::string kept;
   for (unsigned char c : data) {
     if (c >= 0x20 && c <= 0x7F) kept += static_cast<char>(c);
   }
-  unsigned char expected[Md5::kDigestSize];
+  return kept;
+}
+
+// DigestPrintable against the plain byte-by-byte rule.
+void ExpectSameAsKeepingEachPrintableByte(const std::string& data, const std::string& label) {
   unsigned char got[Md5::kDigestSize];
-  DigestBuffer(expected, kept.data(), kept.size());
   ASSERT_EQ(DigestPrintable(got, reinterpret_cast<const unsigned char*>(data.data()),
                             static_cast<uint32_t>(data.size())),
             0u);
-  EXPECT_EQ(std::memcmp(got, expected, sizeof got), 0) << label;
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(got), sizeof got),
+            testing::Md5Of(PrintableBytes(data)))
+      << label;
 }
 
 // The filter works sixteen (or eight) bytes at a time into a 512-byte
@@ -232,11 +232,6 @@ TEST_F(VerifyTest, FileRangeDigests) {
   std::string data;
   for (int i = 0; i < 5000; ++i) data += static_cast<char>(i % 253);
   testing::WriteFile(dir_.File("f"), data);
-  const auto md5 = [&](size_t from, size_t to) {
-    unsigned char digest[Md5::kDigestSize];
-    DigestBuffer(digest, data.data() + from, to - from);
-    return std::string(reinterpret_cast<char*>(digest), sizeof digest);
-  };
   const struct {
     int32_t start, end;
     SetupStatus status;
@@ -252,7 +247,7 @@ TEST_F(VerifyTest, FileRangeDigests) {
     EXPECT_EQ(DigestFileRange(digest, dir_.File("f"), c.start, c.end), c.status)
         << c.start << " " << c.end;
     const std::string got(reinterpret_cast<char*>(digest), sizeof digest);
-    EXPECT_EQ(got, c.status == 0 ? md5(c.from, c.to) : std::string(16, '\0'))
+    EXPECT_EQ(got, c.status == 0 ? testing::Md5Of(data.substr(c.from, c.to - c.from)) : std::string(16, '\0'))
         << c.start << " " << c.end;
   }
   unsigned char digest[Md5::kDigestSize];
@@ -294,14 +289,11 @@ TEST_F(VerifyTest, TamperingNeverVerifies) {
     // bytes other than 0x20 to 0x7F, or after the trailer.
     if (!binary && status == 0) {
       uint32_t signedLength = 0;
-      testing::WriteFile(dir_.File("t"), bytes);
-      ASSERT_EQ(ReadSignatureTrailer(dir_.File("t"), nullptr, nullptr, &signedLength), 0u);
-      unsigned char digestA[16], digestB[16];
-      ASSERT_EQ(DigestPrintable(digestA, reinterpret_cast<const unsigned char*>(bytes.data()),
-                                signedLength), 0u);
-      ASSERT_EQ(DigestPrintable(digestB, reinterpret_cast<const unsigned char*>(text.data()),
-                                static_cast<uint32_t>(text.size() - 98)), 0u);
-      EXPECT_EQ(std::memcmp(digestA, digestB, 16), 0) << round;
+      ASSERT_EQ(ReadSignatureTrailer(dir_.File("f"), nullptr, nullptr, &signedLength), 0u);
+      const size_t textSigned = text.size() - signature_format::kTextTrailerSize - 2;  // and CR LF
+      EXPECT_EQ(PrintableBytes(bytes.substr(0, signedLength)),
+                PrintableBytes(text.substr(0, textSigned)))
+          << round;
       continue;
     }
     EXPECT_NE(status, 0u) << round;

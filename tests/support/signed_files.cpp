@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "signature/digests.h"
 #include "support/test_files.h"
 
 namespace qdbupd::testing {
@@ -26,6 +27,12 @@ std::string Signed(const std::string& bytes, SignatureKind kind) {
     ADD_FAILURE() << "cannot sign: " << error;
   }
   return result;
+}
+
+std::string Md5Of(const std::string& bytes) {
+  unsigned char digest[Md5::kDigestSize];
+  DigestBuffer(digest, bytes.data(), bytes.size());
+  return std::string(reinterpret_cast<char*>(digest), sizeof digest);
 }
 
 }  // namespace qdbupd::testing

@@ -17,6 +17,9 @@ const qdbsign::DsaKey& BuildSigningKey();
 // test when it cannot be made.
 std::string Signed(const std::string& bytes, SignatureKind kind = BinarySigned);
 
+// The 16-byte MD5 digest of bytes.
+std::string Md5Of(const std::string& bytes);
+
 }  // namespace qdbupd::testing
 
 #endif  // QDBUPD_TESTS_SUPPORT_SIGNED_FILES_H_

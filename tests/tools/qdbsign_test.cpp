@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/testing.h"
-#include "signature/md5.h"
 #include "support/pe_image.h"
+#include "support/signed_files.h"
 #include "support/test_files.h"
 
 namespace qdbupd {
@@ -39,12 +39,6 @@ std::string RsFromDer(const std::string& der) {
     at += 2 + length;
   }
   return rs;
-}
-
-std::string Md5Of(const std::string& bytes) {
-  unsigned char digest[Md5::kDigestSize];
-  DigestBuffer(digest, bytes.data(), bytes.size());
-  return std::string(reinterpret_cast<char*>(digest), sizeof digest);
 }
 
 class QdbsignTest : public ::testing::Test {
@@ -101,7 +95,8 @@ TEST_F(QdbsignTest, SignsAndVerifiesEachKind) {
     EXPECT_EQ(testing::ReadFile(file), signedOnce);
     EXPECT_EQ(Qdbsign(std::string("sign --replace ") + c.option + " --key " + Key() + " " + file),
               0);
-    EXPECT_EQ(testing::ReadFile(file).size(), signedOnce.size());
+    // The nonce comes from the key and the digest: the same part signs the same.
+    EXPECT_EQ(testing::ReadFile(file), signedOnce);
     // A changed signed part does not verify.
     std::string changed = signedOnce;
     changed[0] = 'S';
@@ -234,7 +229,7 @@ TEST_F(QdbsignTest, BadUsageExitsTwoAndChangesNothing) {
 
 TEST_F(QdbsignTest, OpensslSignaturesVerifyHere) {
   const std::string body = "a program built elsewhere";
-  File("digest.bin", Md5Of(body));
+  File("digest.bin", testing::Md5Of(body));
   ASSERT_EQ(Openssl("pkeyutl -sign -inkey " + Key() + " -in " + dir_.File("digest.bin") +
                     " -out " + dir_.File("sig.der")),
             0)
@@ -250,7 +245,7 @@ TEST_F(QdbsignTest, QdbsignSignaturesVerifyInOpenssl) {
   ASSERT_EQ(Qdbsign("sign --binary --key " + Key() + " " + file), 0) << err_;
   const std::string signedFile = testing::ReadFile(file);
   const std::string rs = signedFile.substr(body.size(), 40);
-  File("digest.bin", Md5Of(body));
+  File("digest.bin", testing::Md5Of(body));
   File("sig.der", DerFromRs(rs));
   ASSERT_EQ(Openssl("pkey -in " + Key() + " -pubout -out " + dir_.File("pub.pem")), 0);
   EXPECT_EQ(Openssl("pkeyutl -verify -pubin -inkey " + dir_.File("pub.pem") + " -in " +

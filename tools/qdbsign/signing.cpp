@@ -298,22 +298,14 @@ bool SignBytes(const std::string& file, SignatureKind kind, const DsaKey& key, b
   // new trailer must be the one it finds, over the whole of the data.
   MemoryStream check;
   uint32_t readLength = 0;
-  SignatureKind readKind = TextSigned;
+  SignatureKind readKind;
   if (!check.Open(reinterpret_cast<unsigned char*>(result.data()),
                   static_cast<uint32_t>(result.size()))) {
     *error = "cannot read the signed file back";
     return false;
   }
-  if (ReadBinaryTrailer(&check, nullptr, &readLength) == 0) {
-    readKind = BinarySigned;
-  } else if (ReadTextTrailer(&check, nullptr, &readLength) == 0) {
-    readKind = TextSigned;
-  } else if (ReadDigestTrailer(&check, nullptr, &readLength) == 0) {
-    readKind = DigestOnly;
-  } else {
-    readLength = UINT32_MAX;
-  }
-  if (readKind != kind || readLength != length) {
+  if (ReadAnyTrailer(&check, nullptr, &readKind, &readLength) != 0 || readKind != kind ||
+      readLength != length) {
     *error = "the file already holds another trailer near its end, which a reader would "
              "find first: the new trailer would not be read";
     return false;
