@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
-#include <new>
 
 #include "platform/ascii.h"
 #include "platform/platform.h"
@@ -83,6 +81,13 @@ void ReadInstalledParts(const std::string& setupFolder, PartTable* table) {
     // program and news are read like the others but have no record.
     if (PartRecord* record = table->Slot(kind)) record->ParseInstalled(value);
   }
+}
+
+std::string FormatQdbVersion(int32_t version) {
+  const uint32_t v = static_cast<uint32_t>(version);
+  char text[16];
+  std::snprintf(text, sizeof text, "%06X-%02X", (v >> 8) & 0xFFFFFFu, v & 0xFFu);
+  return text;
 }
 
 }  // namespace qdbupd

@@ -55,6 +55,10 @@ PartKind PartKindFromName(const std::string& name);
 // "program", "qdb", "news" or "setup" for kinds 0 to 3; null for any other.
 const char* PartKindName(PartKind kind);
 
+// A QDB version as six and two hexadecimal digits: 0x12AB3401 is
+// "12AB34-01", -1 is "FFFFFF-FF".
+std::string FormatQdbVersion(int32_t version);
+
 // Reads "part.program", "part.qdb", "part.news" and "part.setup" of section
 // "Parts" of setup.ini in setupFolder into the records that have a slot.  A
 // missing file, section or key reads as an empty value; nothing is reported.

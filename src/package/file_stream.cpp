@@ -112,7 +112,6 @@ void FileStream::Close() {
   }
   if (deleteOnClose && deletePath) {
     (void)platform::FileUnlink(deletePath.get());
-    deletePath.reset();
   }
   sizeStale = false;
   isOpen = false;

@@ -93,11 +93,6 @@ void ReplaceAll(std::string* text, const std::string& placeholder,
   }
 }
 
-std::string FormatQdbVersion(int32_t version) {
-  const uint32_t v = static_cast<uint32_t>(version);
-  return Format("%06X-%02X", (v >> 8) & 0xFFFFFFu, v & 0xFFu);
-}
-
 std::string ProgramVersionText(int32_t build) {
   const char* prefix = "4.1";
   if (build >= 1110) {

@@ -57,10 +57,6 @@ uint32_t LoadMessageText(platform::ModuleHandle module, uint32_t id,
 void ReplaceAll(std::string* text, const std::string& placeholder,
                 const std::string& value);
 
-// A QDB version as six and two hexadecimal digits: 0x12AB3401 is
-// "12AB34-01", -1 is "FFFFFF-FF".
-std::string FormatQdbVersion(int32_t version);
-
 // An installed setup build with the program version it belongs to: 1110 and
 // above 4.8, 797 and above 4.7, 581 4.6, 502 4.5, anything less 4.1 (e.g.
 // "4.7.797", "4.1.-1").

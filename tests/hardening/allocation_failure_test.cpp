@@ -103,7 +103,7 @@ TEST_F(AllocationFailureTest, RegistryTextStaysUntouched) {
   const std::string subKey = "Software\\Brantel Software\\Pelnor\\4.0";
   std::string text;
   uint32_t status = 0;
-  EachAllocationFails(
+  const uint64_t count = EachAllocationFails(
       [&] { text = "before"; },
       [&] {
         status = ReadRegistryString(platform::RegistryRoot::kLocalMachine, subKey,
@@ -113,6 +113,7 @@ TEST_F(AllocationFailureTest, RegistryTextStaysUntouched) {
         EXPECT_EQ(status, 8u);
         EXPECT_EQ(text, "before");
       });
+  EXPECT_GE(count, 1u);
   EXPECT_EQ(status, 0u);
   EXPECT_EQ(text, "C:\\Prog");
 }

@@ -82,7 +82,8 @@ class ReferenceInstcoreTest : public ::testing::Test {
   void ExpectNoStagedFiles() {
     std::error_code error;
     for (const auto& entry : fs::recursive_directory_iterator(dir_.File("Prog"), error)) {
-      EXPECT_EQ(entry.path().string().find(".instcore-new"), std::string::npos)
+      // Neither staged copies (.instcore-new) nor backups (.instcore-old).
+      EXPECT_EQ(entry.path().string().find(".instcore-"), std::string::npos)
           << entry.path().string();
     }
   }

@@ -102,7 +102,7 @@ std::string VersionText(PartKind kind, int32_t version) {
   char text[32];
   const uint32_t bits = static_cast<uint32_t>(version);
   if (kind == kPartQdb) {
-    std::snprintf(text, sizeof text, "%06X-%02X", bits >> 8, bits & 0xFF);
+    return FormatQdbVersion(version);
   } else if (kind == kPartSetup) {
     std::snprintf(text, sizeof text, "%d", version);
   } else {

@@ -8,6 +8,7 @@
 
 #include "instcore_os.h"
 #include "platform/posix/last_error.h"
+#include "platform/posix/path.h"
 #include "platform/posix/write_all.h"
 
 namespace qdbupd::instcore {
@@ -43,11 +44,7 @@ void KillThisProcess() {
 }
 
 std::filesystem::path HostPath(const std::string& path) {
-  std::string result = path;
-  for (char& c : result) {
-    if (c == '\\') c = '/';
-  }
-  return result;
+  return platform::ToPosixPath(path.c_str());
 }
 
 FolderLock::Result FolderLock::TryLock(const std::filesystem::path& file) {
