@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
                 usedMiB, limitMiB, usedMiB <= limitMiB ? "holds" : "MISSED");
     return 0;
   }
-  std::fprintf(stderr, "usage: bench_memory verify QDBSIGN FILE... | package FILE U P\n");
+  std::fprintf(stderr, "usage: bench_helper make-package OUT.qdu OUT.zlib | read-package FILE |\n"
+               "       verify QDBSIGN FILE... | package FILE U P\n");
   return 2;
 }

@@ -58,6 +58,21 @@ const std::string& Block64() {
   return data;
 }
 
+// The key the data is signed with, read once; null when it cannot be read.
+const qdbsign::DsaKey* SigningKey() {
+  static qdbsign::DsaKey key;
+  static const bool loaded = [] {
+    std::string error;
+    return qdbsign::ReadKey(ReadAll(Path("key.pem")), &key, &error);
+  }();
+  return loaded ? &key : nullptr;
+}
+
+// What follows the signed part of the data files: the trailer (and, in the
+// text file, the line break behind it).
+constexpr size_t kBinaryTrailer = signature_format::kBinaryTrailerSize;
+constexpr size_t kTextTrailerLine = signature_format::kTextTrailerSize + 2;
+
 int RunCommand(std::vector<std::string> argv) { return bench::Spawn(std::move(argv)); }
 
 // --- MD5 of 64 MiB in memory -------------------------------------------
@@ -89,13 +104,9 @@ void BM_OpensslMd5(benchmark::State& state) {
 
 void BM_VerifyFileSignature(benchmark::State& state) {
   const std::string path = Path("binary256.bin");
-  static qdbsign::DsaKey signer;
-  static bool loaded = [&] {
-    std::string error;
-    return qdbsign::ReadKey(ReadAll(Path("key.pem")), &signer, &error);
-  }();
-  if (!loaded) state.SkipWithError("no key");
-  const SignatureKey view = signer.View();
+  const qdbsign::DsaKey* key = SigningKey();
+  if (key == nullptr) return state.SkipWithError("no key");
+  const SignatureKey view = key->View();
   for (auto _ : state) {
     if (VerifySignature(path, nullptr, RequireSigned, nullptr, &view) != 0) {
       state.SkipWithError("does not verify");
@@ -116,7 +127,7 @@ void BM_SplitDigest(benchmark::State& state) {
   static const std::string data = ReadAll(Path("binary256.bin"));
   unsigned char digest[16];
   for (auto _ : state) {
-    DigestBuffer(digest, data.data(), data.size() - 48);
+    DigestBuffer(digest, data.data(), data.size() - kBinaryTrailer);
     benchmark::DoNotOptimize(digest);
   }
 }
@@ -139,7 +150,6 @@ void BM_SplitReads(benchmark::State& state) {
 // --- the DSA check ---------------------------------------------------------
 
 struct DsaFixture {
-  qdbsign::DsaKey key;
   unsigned char digest[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
   unsigned char signature[40];
   std::string der;  // the same signature as OpenSSL keeps it
@@ -147,8 +157,7 @@ struct DsaFixture {
   DsaFixture() {
     std::string error;
     const std::string pem = ReadAll(Path("key.pem"));
-    if (!qdbsign::ReadKey(pem, &key, &error) ||
-        !qdbsign::SignDigest(key, digest, signature, &error)) {
+    if (SigningKey() == nullptr || !qdbsign::SignDigest(*SigningKey(), digest, signature, &error)) {
       return;
     }
     BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
@@ -172,7 +181,8 @@ DsaFixture& Dsa() {
 
 void BM_VerifyDsa(benchmark::State& state) {
   DsaFixture& f = Dsa();
-  const SignatureKey view = f.key.View();
+  if (SigningKey() == nullptr) return state.SkipWithError("no key");
+  const SignatureKey view = SigningKey()->View();
   for (auto _ : state) {
     if (VerifyDsa(f.digest, f.signature, 40, &view) != 0) state.SkipWithError("no");
   }
@@ -195,11 +205,9 @@ void BM_OpensslDsaVerify(benchmark::State& state) {
 // --- a text-signed 64 MiB file ---------------------------------------------
 
 void BM_VerifyTextSigned(benchmark::State& state) {
-  static qdbsign::DsaKey key;
-  std::string error;
-  static bool loaded = qdbsign::ReadKey(ReadAll(Path("key.pem")), &key, &error);
-  if (!loaded) state.SkipWithError("no key");
-  const SignatureKey view = key.View();
+  const qdbsign::DsaKey* key = SigningKey();
+  if (key == nullptr) return state.SkipWithError("no key");
+  const SignatureKey view = key->View();
   for (auto _ : state) {
     if (VerifySignature(Path("text64.txt"), nullptr, RequireSigned, nullptr, &view) != 0) {
       state.SkipWithError("does not verify");
@@ -212,7 +220,7 @@ void BM_OpensslMd5OfText(benchmark::State& state) {
   unsigned char digest[16];
   unsigned int length = 0;
   for (auto _ : state) {
-    EVP_Digest(data.data(), data.size() - 98, digest, &length, EVP_md5(), nullptr);
+    EVP_Digest(data.data(), data.size() - kTextTrailerLine, digest, &length, EVP_md5(), nullptr);
     benchmark::DoNotOptimize(digest);
   }
 }
@@ -224,7 +232,7 @@ void BM_SplitTextDigest(benchmark::State& state) {
   unsigned char digest[16];
   for (auto _ : state) {
     if (DigestPrintable(digest, reinterpret_cast<const unsigned char*>(data.data()),
-                        static_cast<uint32_t>(data.size() - 98)) != 0) {
+                        static_cast<uint32_t>(data.size() - kTextTrailerLine)) != 0) {
       state.SkipWithError("no memory");
     }
     benchmark::DoNotOptimize(digest);

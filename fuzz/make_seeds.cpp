@@ -17,8 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using qdbupd::qdbpack::Chunk;
-using qdbupd::qdbpack::PartChunk;
-using qdbupd::qdbpack::U32;
 
 bool Write(const fs::path& folder, const std::vector<std::string>& seeds) {
   std::error_code error;

@@ -36,16 +36,17 @@ host=i686-w64-mingw32
 build="$root/build/$preset"
 cryptopp=$(QDBUPD_MINGW_HOST=$host "$root/scripts/build-cryptopp-mingw")
 cmake --preset "$preset" "-DQDBUPD_CRYPTOPP_MINGW_DIR=$cryptopp" >/dev/null
+# qdbupd.exe needs the build machine's tools (qdbsign, qdbpack) first.
 cmake --build --preset "$preset" --target qdbupd instcore >/dev/null
-cmake --preset native >/dev/null
-cmake --build --preset native --target qdbpack >/dev/null
 program="$build/src/app/qdbupd.exe"
-prefix="$build/wineprefix"
+# The prefix of the message-box test: the boxes need a desktop on this
+# run's display (see tests/e2e/messagebox_ok_test.sh).
+prefix="$build/wineprefix-gui"
 wine_run="$root/cmake/wine-run"
-qdbpack="$root/build/native/tools/qdbpack/qdbpack"
+qdbpack="$build/host-tools/tools/qdbpack/qdbpack"
 
 demo="$build/demo"
-windows() { local p="Z:${1//\//\\}"; echo "$p"; }
+windows() { echo "Z:${1//\//\\}"; }
 
 # install: a fresh installation with QDB 12AB34-01, setup build 1110
 # (0x456), and the reference setup library unless told "nolibrary".
@@ -68,6 +69,17 @@ folder="$(windows "$demo")\\Pelnor 4"
 printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Brantel Software\\Pelnor\\4.0]\r\n"Pelnor4ProgramFolder"="%s"\r\n"Product"="ed_alpha"\r\n"SetupVersion"=dword:00000456\r\n' \
   "${folder//\\/\\\\}" > "$demo/registry.reg"
 
+work="$(mktemp -d)"
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb=$!
+trap 'WINEPREFIX="$prefix" wineserver -k 2>/dev/null; kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(tr -d '\n' <"$work/display")"
+# A server left from earlier would keep a desktop on another display.
+if [ -d "$prefix" ]; then
+  WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+  WINEPREFIX="$prefix" wineserver -w 2>/dev/null || true
+fi
 tool() { "$wine_run" --prefix "$prefix" --like "$program" "$@" >/dev/null 2>&1; }
 tool reg.exe delete 'HKLM\Software\Brantel Software' /f || true
 tool reg.exe import "$(windows "$demo")\\registry.reg"
@@ -77,12 +89,6 @@ fonts="$prefix/drive_c/windows/Fonts"
 [ -d "$fonts" ] && [ -f /usr/share/wine/fonts/marlett.ttf ] &&
   cp -n /usr/share/wine/fonts/marlett.ttf "$fonts/" 2>/dev/null || true
 
-work="$(mktemp -d)"
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-trap 'WINEPREFIX="$prefix" wineserver -k 2>/dev/null; kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(tr -d '\n' <"$work/display")"
 storage="$(windows "$demo")\\update"
 
 # show PICTURE LOCALE ARGS...: one run; its box saved as PICTURE, then OK.

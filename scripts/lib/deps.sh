@@ -1,6 +1,6 @@
 # Installs what the builds and tests need on a Debian 12 machine: quiet and
-# quick when everything is there already.  Sourced by scripts/test,
-# scripts/demo and scripts/screenshots.
+# quick when everything is there already.  Sourced by the scripts in
+# scripts/ that build or run something.
 
 qdbupd_native_packages=(cmake ninja-build g++ pkg-config zlib1g-dev libcrypto++-dev googletest openssl)
 qdbupd_windows_packages=(g++-mingw-w64-i686-posix libz-mingw-w64-dev wine wine32 dpkg-dev
@@ -32,9 +32,11 @@ qdbupd_apt_install() {
 
 qdbupd_fuzz_packages=(clang-14 libclang-rt-14-dev)
 qdbupd_coverage_packages=(gcovr)
+qdbupd_bench_packages=(libbenchmark-dev libssl-dev)
 
 qdbupd_install_fuzz_deps() { qdbupd_apt_install "${qdbupd_fuzz_packages[@]}"; }
 qdbupd_install_coverage_deps() { qdbupd_apt_install "${qdbupd_coverage_packages[@]}"; }
+qdbupd_install_bench_deps() { qdbupd_apt_install "${qdbupd_bench_packages[@]}"; }
 qdbupd_install_native_deps() { qdbupd_apt_install "${qdbupd_native_packages[@]}"; }
 qdbupd_install_windows_deps() { qdbupd_apt_install "${qdbupd_windows_packages[@]}"; }
 
