@@ -33,21 +33,6 @@ void SetEnvironment(const std::string& name, const char* value);
 int RunProcess(const std::string& commandLine, const std::string& outFile,
                const std::string& errFile);
 
-// An exclusive lock on a lock file, taken the way the reference setup
-// library takes it (flock natively, LockFileEx on Windows) and held until
-// the object goes.
-class HeldFileLock {
- public:
-  explicit HeldFileLock(const std::string& file);
-  ~HeldFileLock();
-  HeldFileLock(const HeldFileLock&) = delete;
-  HeldFileLock& operator=(const HeldFileLock&) = delete;
-  bool held() const { return handle_ != -1; }
-
- private:
-  intptr_t handle_ = -1;
-};
-
 }  // namespace qdbupd::platform::testing
 
 #endif  // QDBUPD_PLATFORM_TESTING_H_

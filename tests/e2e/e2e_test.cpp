@@ -11,11 +11,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "folder_lock.h"
 #include "package_writer.h"
 #include "platform/testing.h"
 #include "support/reg_writer.h"
@@ -312,10 +312,10 @@ class EndToEndTest : public ::testing::TestWithParam<Row> {
     const std::string err = dir.File("err.txt");
     int exitCode;
     {
-      std::optional<platform::testing::HeldFileLock> lock;
+      instcore::FolderLock lock;  // another updater's
       if (row.lockHeld) {
-        lock.emplace(dir.File("Prog/setup/instcore.lock"));
-        ASSERT_TRUE(lock->held());
+        ASSERT_EQ(lock.TryLock(dir.File("Prog/setup/instcore.lock")),
+                  instcore::FolderLock::Result::kLocked);
       }
       exitCode =
           platform::testing::RunProcess(Quoted(ProgramPath()) + " " + arguments, out, err);
@@ -457,8 +457,9 @@ TEST(LockedInstallationTest, BusyWhileLockedThenUpdated) {
       Quoted(ProgramPath()) + " /silent /sfxstorage " + Quoted(dir.File("update"));
   const std::string out = dir.File("out.txt");
   {
-    platform::testing::HeldFileLock lock(dir.File("Prog/setup/instcore.lock"));
-    ASSERT_TRUE(lock.held());
+    instcore::FolderLock lock;
+    ASSERT_EQ(lock.TryLock(dir.File("Prog/setup/instcore.lock")),
+              instcore::FolderLock::Result::kLocked);
     EXPECT_EQ(platform::testing::RunProcess(command, out, out + ".err"), 7);
     EXPECT_EQ(testing::ReadFile(dir.File("Prog/setup/setup.ini")), kSetupIni);
     EXPECT_EQ(testing::ReadFile(dir.File("Prog/qdb/main.qdb")), "old");

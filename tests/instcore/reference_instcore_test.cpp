@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "folder_lock.h"
 #include "package_writer.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
@@ -19,6 +20,8 @@ namespace qdbupd {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr auto kLocked = instcore::FolderLock::Result::kLocked;
 
 constexpr char kIni[] =
     "[Parts]\r\npart.program=program-456\r\npart.qdb=qdb-12AB3501\r\n"
@@ -76,8 +79,8 @@ class ReferenceInstcoreTest : public ::testing::Test {
     EXPECT_EQ(testing::ReadFile(dir_.File("Prog/qdb/main.qdb")), "old main");
     EXPECT_FALSE(fs::exists(dir_.File("Prog/qdb/extra.qdb")));
     ExpectNoStagedFiles();
-    platform::testing::HeldFileLock lock(dir_.File("Prog/setup/instcore.lock"));
-    EXPECT_TRUE(lock.held());
+    instcore::FolderLock lock;
+    EXPECT_EQ(lock.TryLock(dir_.File("Prog/setup/instcore.lock")), kLocked);
   }
   void ExpectNoStagedFiles() {
     std::error_code error;
@@ -105,8 +108,9 @@ TEST_F(ReferenceInstcoreTest, StagesThenCompletesTheUpdate) {
   EXPECT_EQ(testing::ReadFile(dir_.File("Prog/qdb/main.qdb.instcore-new")), "new main");
   EXPECT_EQ(testing::ReadFile(dir_.File("Prog/setup/setup.ini")), kIni);
   {
-    platform::testing::HeldFileLock lock(dir_.File("Prog/setup/instcore.lock"));
-    EXPECT_FALSE(lock.held());  // held between the two calls
+    instcore::FolderLock lock;
+    // held between the two calls
+    EXPECT_NE(lock.TryLock(dir_.File("Prog/setup/instcore.lock")), kLocked);
   }
 
   EXPECT_EQ(UpdateFiles(), 0);
@@ -118,8 +122,9 @@ TEST_F(ReferenceInstcoreTest, StagesThenCompletesTheUpdate) {
             "part.setup=setup-456\r\n");
   ExpectNoStagedFiles();
   {
-    platform::testing::HeldFileLock lock(dir_.File("Prog/setup/instcore.lock"));
-    EXPECT_TRUE(lock.held());  // released
+    instcore::FolderLock lock;
+    // released
+    EXPECT_EQ(lock.TryLock(dir_.File("Prog/setup/instcore.lock")), kLocked);
   }
 
   // The same update again has nothing to do.
@@ -136,8 +141,8 @@ TEST_F(ReferenceInstcoreTest, NothingToDoWhenSetupIniNamesTheOfferedVersion) {
 
 TEST_F(ReferenceInstcoreTest, AnotherHolderOfTheLockMeansBusy) {
   {
-    platform::testing::HeldFileLock lock(dir_.File("Prog/setup/instcore.lock"));
-    ASSERT_TRUE(lock.held());
+    instcore::FolderLock lock;
+    ASSERT_EQ(lock.TryLock(dir_.File("Prog/setup/instcore.lock")), kLocked);
     EXPECT_EQ(UpdatePackages(dir_.File("update")), kReturnBusy);
     EXPECT_EQ(status_, kSetupBusy);
     EXPECT_EQ(testing::ReadFile(dir_.File("Prog/qdb/main.qdb")), "old main");

@@ -35,6 +35,7 @@
 
 #include "install/installation.h"
 #include "install/part_records.h"
+#include "folder_lock.h"
 #include "instcore_os.h"
 #include "package/product_package.h"
 #include "run/join_path.h"

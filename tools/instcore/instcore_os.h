@@ -1,6 +1,6 @@
 // What the reference setup library needs of the operating system beyond
-// the standard library: its own location, an exclusive lock, and files that
-// reach the disk before they replace others.  posix/ and win32/ hold one
+// the standard library: its own location and files that reach the disk
+// before they replace others (its lock is in folder_lock.h).  posix/ and win32/ hold one
 // implementation each.
 
 #ifndef QDBUPD_TOOLS_INSTCORE_INSTCORE_OS_H_
@@ -18,27 +18,6 @@ std::filesystem::path OwnFolder();
 // A path as the program hands it over, for this system's file calls
 // (POSIX: each backslash becomes a slash).
 std::filesystem::path HostPath(const std::string& path);
-
-// An exclusive lock on a lock file, released when the object goes (or the
-// process ends).  flock natively, LockFileEx on Windows.
-class FolderLock {
- public:
-  enum class Result { kLocked, kBusy, kFailed };
-
-  FolderLock() = default;
-  ~FolderLock() { Unlock(); }
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-
-  // Takes the lock on file (made when missing) without waiting.
-  Result TryLock(const std::filesystem::path& file);
-  void Unlock();
-  bool held() const { return handle_ != kNone; }
-
- private:
-  static constexpr intptr_t kNone = -1;
-  intptr_t handle_ = kNone;
-};
 
 // Ends this process at once, as SIGKILL (or TerminateProcess) would.
 [[noreturn]] void KillThisProcess();

@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,20 +91,6 @@ int RunProcess(const std::string& commandLine, const std::string& outFile,
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   // Killed by a signal: the shell's way of telling it.
   return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
-}
-
-HeldFileLock::HeldFileLock(const std::string& file) {
-  const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    close(fd);
-    return;
-  }
-  handle_ = fd;
-}
-
-HeldFileLock::~HeldFileLock() {
-  if (handle_ != -1) close(static_cast<int>(handle_));
 }
 
 }  // namespace qdbupd::platform::testing

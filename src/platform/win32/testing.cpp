@@ -285,26 +285,4 @@ int RunProcess(const std::string& commandLine, const std::string& outFile,
   return RunWithStreams(commandLine, input.get(), output.get(), error.get());
 }
 
-HeldFileLock::HeldFileLock(const std::string& file) {
-  HANDLE handle = CreateFileA(file.c_str(), GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return;
-  OVERLAPPED at{};
-  if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
-                  &at)) {
-    CloseHandle(handle);
-    return;
-  }
-  handle_ = reinterpret_cast<intptr_t>(handle);
-}
-
-HeldFileLock::~HeldFileLock() {
-  if (handle_ == -1) return;
-  HANDLE handle = reinterpret_cast<HANDLE>(handle_);
-  OVERLAPPED at{};
-  UnlockFileEx(handle, 0, 1, 0, &at);
-  CloseHandle(handle);
-}
-
 }  // namespace qdbupd::platform::testing

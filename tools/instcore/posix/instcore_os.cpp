@@ -1,7 +1,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,25 +44,6 @@ void KillThisProcess() {
 
 std::filesystem::path HostPath(const std::string& path) {
   return platform::ToPosixPath(path.c_str());
-}
-
-FolderLock::Result FolderLock::TryLock(const std::filesystem::path& file) {
-  Unlock();
-  const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return Result::kFailed;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const bool busy = errno == EWOULDBLOCK;
-    close(fd);
-    return busy ? Result::kBusy : Result::kFailed;
-  }
-  handle_ = fd;
-  return Result::kLocked;
-}
-
-void FolderLock::Unlock() {
-  if (handle_ == kNone) return;
-  close(static_cast<int>(handle_));  // closing the file releases the lock
-  handle_ = kNone;
 }
 
 bool WriteFileDurably(const std::filesystem::path& path, const std::string& bytes,
