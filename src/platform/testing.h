@@ -5,7 +5,6 @@
 #ifndef QDBUPD_PLATFORM_TESTING_H_
 #define QDBUPD_PLATFORM_TESTING_H_
 
-#include <cstdint>
 #include <string>
 
 namespace qdbupd::platform::testing {

@@ -322,6 +322,11 @@ TEST(ProductPackageMutationTest, RandomDamageNeverCrashes) {
       if (status == 0) {
         status = WalkPackageChunks(unpacked.get(), size, &parts, &refused);
       }
+      if (status == 0) {  // past zlib's checksum: the chunks are the packed ones
+        EXPECT_EQ(parts.qdb.offeredVersion, kQdb) << round;
+        EXPECT_EQ(parts.setup.offeredVersion, kSetup) << round;
+        EXPECT_TRUE(refused) << round;
+      }
     }
     // 8: a damaged header asked for more memory than there is.
     EXPECT_TRUE(status == 0 || status == kSetupDataInvalid || status == 8)
