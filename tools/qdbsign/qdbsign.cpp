@@ -29,6 +29,9 @@ constexpr int kExitFine = 0;
 constexpr int kExitDoesNotVerify = 1;
 constexpr int kExitUsage = 2;
 
+// A verify mode that names no kind accepts every kind.
+constexpr uint32_t kAnyKind = 1;
+
 const char kUsage[] =
     "usage: qdbsign keygen -o KEY\n"
     "       qdbsign sign --binary|--text|--digest [--key KEY] [--replace] FILE [-o OUT]\n"
@@ -200,7 +203,7 @@ int Verify(const std::vector<std::string>& args) {
     std::fputs(kVerifyHelp, stdout);
     return kExitFine;
   }
-  uint32_t mode = 1;  // every kind
+  uint32_t mode = kAnyKind;
   std::string expectText;
   bool hasPrefix = false;
   std::string prefix;
@@ -215,7 +218,7 @@ int Verify(const std::vector<std::string>& args) {
         if (value == "none") mode = NoCheck;
         else if (value == "signed") mode = RequireSigned;
         else if (value == "digest") mode = RequireDigest;
-        else if (value == "any") mode = 1;
+        else if (value == "any") mode = kAnyKind;
         else return UsageError("verify: --mode is none, signed, digest or any");
       } else if (arg == "--expect") {
         expectText = value;
