@@ -89,8 +89,7 @@ SetupStatus VerifySignature(const std::string& path, const unsigned char* expect
   }
   if (mode == RequireDigest && kind != DigestOnly) return kSetupSignatureInvalid;
   if (expected != nullptr &&
-      std::memcmp(value, expected,
-                  mode == RequireDigest ? format::kDigestSize : kSignatureValueSize) != 0) {
+      std::memcmp(value, expected, ExpectedValueSize(mode)) != 0) {
     return kSetupSignatureInvalid;
   }
 

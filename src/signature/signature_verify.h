@@ -8,6 +8,7 @@
 #include <string>
 
 #include "run/setup_status.h"
+#include "signature/signature_format.h"
 #include "signature/signature_key.h"
 
 namespace qdbupd {
@@ -19,12 +20,18 @@ enum VerifyMode : uint32_t {
   RequireDigest = 3,   // a digest-only trailer
 };  // any other value accepts every kind
 
+// How many bytes of an expected value VerifySignature compares in mode: a
+// digest's 16 with RequireDigest, a signature's 40 otherwise.
+constexpr uint32_t ExpectedValueSize(uint32_t mode) {
+  return mode == RequireDigest ? signature_format::kDigestSize : signature_format::kSignatureSize;
+}
+
 // VerifySignature with no expected value.
 [[nodiscard]] SetupStatus VerifyFileSignature(const std::string& path, uint32_t mode,
                                               const char* prefix);
 
 // Verifies the trailer of the file at path.  expected, when not null, is the
-// stored value demanded (16 bytes with RequireDigest, else 40); prefix, when
+// stored value demanded (ExpectedValueSize(mode) bytes); prefix, when
 // not null, filters the lines of a digest-only file.  key null uses the
 // built-in key.  Returns 0 when the trailer is valid or mode is NoCheck;
 // 0x2000000b for no trailer, a kind the mode refuses, another stored value,

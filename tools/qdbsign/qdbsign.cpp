@@ -240,8 +240,7 @@ int Verify(const std::vector<std::string>& args) {
   if (file.empty()) return UsageError("verify: FILE is missing");
   std::vector<unsigned char> expected;
   if (!expectText.empty()) {
-    const size_t digits = 2 * (mode == RequireDigest ? signature_format::kDigestSize
-                                                     : signature_format::kSignatureSize);
+    const size_t digits = 2 * ExpectedValueSize(mode);
     if (expectText.size() != digits || !ParseHex(expectText, &expected)) {
       return UsageError("verify: --expect wants " + std::to_string(digits) + " hex digits");
     }
