@@ -13,6 +13,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 source "$root/scripts/lib/deps.sh"
+source "$root/scripts/lib/wine-display.sh"
 qdbupd_install_native_deps
 qdbupd_install_windows_deps
 
@@ -39,8 +40,7 @@ cmake --preset "$preset" "-DQDBUPD_CRYPTOPP_MINGW_DIR=$cryptopp" >/dev/null
 # qdbupd.exe needs the build machine's tools (qdbsign, qdbpack) first.
 cmake --build --preset "$preset" --target qdbupd instcore >/dev/null
 program="$build/src/app/qdbupd.exe"
-# The prefix of the message-box test: the boxes need a desktop on this
-# run's display (see tests/e2e/messagebox_ok_test.sh).
+# The boxes' own prefix (see wine-display.sh), the message-box test's.
 prefix="$build/wineprefix-gui"
 wine_run="$root/cmake/wine-run"
 qdbpack="$build/host-tools/tools/qdbpack/qdbpack"
@@ -70,24 +70,14 @@ printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Softwar
   "${folder//\\/\\\\}" > "$demo/registry.reg"
 
 work="$(mktemp -d)"
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-trap 'WINEPREFIX="$prefix" wineserver -k 2>/dev/null; kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(tr -d '\n' <"$work/display")"
-# A server left from earlier would keep a desktop on another display.
-if [ -d "$prefix" ]; then
-  WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
-  WINEPREFIX="$prefix" wineserver -w 2>/dev/null || true
-fi
+qdbupd_xvfb_pid=""
+trap 'qdbupd_stop_wine_server "$prefix"; [ -n "$qdbupd_xvfb_pid" ] && kill $qdbupd_xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
+qdbupd_start_display "$work"
+qdbupd_stop_wine_server "$prefix"
 tool() { "$wine_run" --prefix "$prefix" --like "$program" "$@" >/dev/null 2>&1; }
 tool reg.exe delete 'HKLM\Software\Brantel Software' /f || true
 tool reg.exe import "$(windows "$demo")\\registry.reg"
-tool reg.exe add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
-# The caption buttons' font, which this wine finds only in the prefix.
-fonts="$prefix/drive_c/windows/Fonts"
-[ -d "$fonts" ] && [ -f /usr/share/wine/fonts/marlett.ttf ] &&
-  cp -n /usr/share/wine/fonts/marlett.ttf "$fonts/" 2>/dev/null || true
+qdbupd_prepare_box_prefix "$wine_run" "$prefix" "$program"
 
 storage="$(windows "$demo")\\update"
 
@@ -111,8 +101,8 @@ show() {
 }
 
 if [ -n "$shots" ]; then
-  czech=C.UTF-8
-  locale -a 2>/dev/null | grep -qix 'cs_CZ.utf-\?8' && czech=cs_CZ.UTF-8
+  czech="$(qdbupd_czech_locale)"
+  czech="${czech:-C.UTF-8}"
   for lang in eng cze; do
     locale=C.UTF-8
     [ "$lang" = cze ] && locale=$czech

@@ -27,21 +27,16 @@ for tool in Xvfb xdotool xwininfo ${screenshots:+import}; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
 done
 
+# shellcheck source=../../scripts/lib/wine-display.sh
+source "$(dirname "$0")/../../scripts/lib/wine-display.sh"
+
 work="$(mktemp -d)"
-xvfb_pid=""
+qdbupd_xvfb_pid=""
 program_pid=""
-# The prefix's desktop shows its windows on the display that its first
-# program saw: a server left running from an earlier run (or from programs
-# run without a display) is stopped, so that this run's programs start one
-# on this run's display.  The prefix must be this test's alone.
-stop_server() {
-  WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1
-  WINEPREFIX="$prefix" wineserver -w >/dev/null 2>&1
-}
 cleanup() {
   [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
-  [ -d "$prefix" ] && stop_server
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  qdbupd_stop_wine_server "$prefix"
+  [ -n "$qdbupd_xvfb_pid" ] && kill "$qdbupd_xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -51,40 +46,21 @@ fail() {
   exit 1
 }
 
-# A display of its own, on the first free number.
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" \
-  >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(tr -d '\n' <"$work/display")"
-[ -d "$prefix" ] && stop_server
+qdbupd_start_display "$work" || fail "Xvfb did not start"
+# The prefix is this test's alone (see wine-display.sh).
+qdbupd_stop_wine_server "$prefix"
 
 tool() {
   "$wine_run" --prefix "$prefix" --like "$program" "$@" >/dev/null 2>&1
 }
 # No installation; a missing key is fine.
 tool reg.exe delete 'HKLM\Software\Brantel Software' /f
-# With no window manager on the display, wine draws the title bar itself.
-tool reg.exe add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f ||
+qdbupd_prepare_box_prefix "$wine_run" "$prefix" "$program" ||
   fail "cannot set up the wine prefix $prefix"
-# Its caption buttons are Marlett glyphs, which this wine finds only in the
-# prefix's own font folder (Debian package fonts-wine has the font).
-marlett=/usr/share/wine/fonts/marlett.ttf
-fonts="$prefix/drive_c/windows/Fonts"
-if [ -f "$marlett" ] && [ -d "$fonts" ] && [ ! -f "$fonts/marlett.ttf" ]; then
-  cp "$marlett" "$fonts/"
-fi
 
-czech_locale=""
-if locale -a 2>/dev/null | grep -qix 'cs_CZ.utf-\?8'; then
-  czech_locale=cs_CZ.UTF-8
-else
+czech_locale="$(qdbupd_czech_locale)"
+[ -n "$czech_locale" ] ||
   echo "note: no cs_CZ.UTF-8 locale; the Czech box uses the default code page"
-fi
 
 # press_ok LANG TITLE LOCALE [EXIT_CODE PROGRAM ARGUMENTS...]
 press_ok() {
