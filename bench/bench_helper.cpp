@@ -10,10 +10,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "output_file.h"
+#include "package/package_format.h"
 #include "package/product_package.h"
 #include "package_writer.h"
 #include "spawn.h"
@@ -47,9 +48,8 @@ std::string DatabaseLike() {
 }
 
 bool WriteBytes(const char* path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+  std::string error;
+  return qdbupd::tools::WriteOutputFile(path, bytes, &error);
 }
 
 }  // namespace
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     std::string chunks = parts + qdbpack::Chunk("DATA", data.substr(0, data.size() - parts.size() - 8));
     std::string file;
     if (!qdbpack::PackPackage(chunks, &file) || !WriteBytes(argv[2], file) ||
-        !WriteBytes(argv[3], file.substr(24))) {
+        !WriteBytes(argv[3], file.substr(qdbupd::package_format::kHeaderSize))) {
       return 1;
     }
     std::printf("%zu %zu\n", chunks.size(), file.size() - 24);

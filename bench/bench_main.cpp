@@ -16,8 +16,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,6 +27,7 @@
 #include "signature/signature_format.h"
 #include "signature/signature_trailer.h"
 #include "signature/signature_verify.h"
+#include "output_file.h"
 #include "signing.h"
 #include "spawn.h"
 
@@ -40,9 +39,13 @@ std::string dataDir;
 
 std::string Path(const char* name) { return dataDir + "/" + name; }
 
+// The file's bytes; empty when it cannot be read (the measure then reports
+// the failure it meets).
 std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string bytes;
+  std::string error;
+  (void)tools::ReadInputFile(path, &bytes, &error);
+  return bytes;
 }
 
 const std::string& Block64() {

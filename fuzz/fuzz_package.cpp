@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "package/memory_stream.h"
+#include "package/package_format.h"
 #include "package/product_package.h"
 
 namespace {
@@ -24,8 +25,8 @@ uint32_t HeaderField(const uint8_t* data, size_t size, size_t at) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0xFFFFFFFFu) return 0;
-  if (HeaderField(data, size, 16) > kLargestClaim ||
-      HeaderField(data, size, 20) > kLargestClaim) {
+  if (HeaderField(data, size, qdbupd::package_format::kUnpackedSizeOffset) > kLargestClaim ||
+      HeaderField(data, size, qdbupd::package_format::kPackedSizeOffset) > kLargestClaim) {
     return 0;
   }
   // Exactly size bytes, so that the sanitizer sees any read past them.
