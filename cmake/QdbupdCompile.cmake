@@ -13,8 +13,17 @@ target_include_directories(qdbupd_compile_options INTERFACE
 if(WIN32)
   target_compile_definitions(qdbupd_compile_options INTERFACE
     WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+  # Debug information for the file kept beside the shipped program; -g does
+  # not change the code.  The folders the build ran in are named by fixed
+  # stand-ins, and the PE header carries no link time, so one commit built
+  # with one key gives the same program in any folder at any time.  (The
+  # later map wins where both match: the build tree may lie in the sources.)
+  target_compile_options(qdbupd_compile_options INTERFACE
+    -g
+    "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=qdbupd"
+    "-ffile-prefix-map=${CMAKE_BINARY_DIR}=qdbupd-build")
   target_link_options(qdbupd_compile_options INTERFACE
-    -static -static-libgcc -static-libstdc++)
+    -static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp)
 endif()
 
 # qdbupd_library(NAME SOURCES... [DEPENDS libs...])
