@@ -1,11 +1,13 @@
 # QDBUPD_QDBSIGN: the qdbsign that signs the built program, and the target
-# that makes it.  A native build has its own; a cross build builds the
+# that makes it; QDBUPD_QDBPACK: the qdbpack that the update archive's test
+# writes package files with.  A native build has its own; a cross build builds the
 # same sources for the build machine below its tree (host-tools/), with the
 # same signing key.
 
 if(NOT CMAKE_CROSSCOMPILING)
   set(QDBUPD_QDBSIGN "$<TARGET_FILE:qdbsign>")
   set(QDBUPD_QDBSIGN_TARGET qdbsign)
+  set(QDBUPD_QDBPACK "$<TARGET_FILE:qdbpack>")
   return()
 endif()
 
@@ -26,3 +28,4 @@ ExternalProject_Add(host_tools
   USES_TERMINAL_BUILD ON)
 set(QDBUPD_QDBSIGN "${host_tools}/tools/qdbsign/qdbsign")
 set(QDBUPD_QDBSIGN_TARGET host_tools)
+set(QDBUPD_QDBPACK "${host_tools}/tools/qdbpack/qdbpack")

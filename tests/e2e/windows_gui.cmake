@@ -19,3 +19,15 @@ add_test(NAME e2e_authenticode
           "${QDBUPD_QDBSIGN}" "$<TARGET_FILE:qdbupd>")
 set_tests_properties(e2e_authenticode PROPERTIES
   LABELS "e2e" TIMEOUT 300 SKIP_RETURN_CODE 77)
+
+# The offline update archive that scripts/make-update makes from this
+# qdbupd.exe, run under wine on a sample installation as a user runs it.
+add_test(NAME e2e_update_archive
+  COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/update_archive_test.sh"
+          "${PROJECT_SOURCE_DIR}/cmake/wine-run"
+          "${CMAKE_BINARY_DIR}/wineprefix-archive"
+          "$<TARGET_FILE:qdbupd>" "$<TARGET_FILE:instcore>"
+          "${QDBUPD_QDBPACK}" "${QDBUPD_QDBSIGN}"
+          "${QDBUPD_SIGNING_KEY_FILE}")
+set_tests_properties(e2e_update_archive PROPERTIES
+  LABELS "e2e;gui" TIMEOUT 900 SKIP_RETURN_CODE 77)

@@ -1,0 +1,231 @@
+#!/usr/bin/env bash
+# The offline update as a user meets it: scripts/make-update wraps the built
+# qdbupd.exe into a self-extracting archive, which runs under wine on a
+# sample installation with the reference setup library.  Every run has a
+# virtual display and a time limit, so a window shown by mistake (by the
+# archive, or by the program despite /silent) fails the test instead of
+# passing unseen.
+#
+#   update_archive_test.sh WINE_RUN PREFIX QDBUPD_EXE INSTCORE_DLL QDBPACK QDBSIGN KEY
+#
+# PREFIX is a wine prefix for this test alone: its server is stopped before
+# and after.  KEY is the key the program was signed with.
+# Exit code 77 (skipped) when a tool is missing.
+
+set -uo pipefail
+
+[ $# -eq 7 ] || { echo "usage: $0 WINE_RUN PREFIX QDBUPD_EXE INSTCORE_DLL QDBPACK QDBSIGN KEY" >&2; exit 2; }
+wine_run="$1" prefix="$2" program="$3" instcore="$4" key="$7"
+export QDBUPD_QDBPACK="$5" QDBUPD_QDBSIGN="$6"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+
+for tool in Xvfb xdotool makensis 7zz osslsigncode openssl; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
+done
+# shellcheck source=../../scripts/lib/wine-display.sh
+source "$root/scripts/lib/wine-display.sh"
+
+work="$(mktemp -d)"
+qdbupd_xvfb_pid=""
+cleanup() {
+  qdbupd_stop_wine_server "$prefix"
+  [ -n "$qdbupd_xvfb_pid" ] && kill "$qdbupd_xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+ok() { echo "ok: $*"; }
+
+# Code page 1252 for wine, whatever the machine's locale: the Cyrillic
+# temporary folder below must be one that the code page cannot hold.
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
+qdbupd_start_display "$work" || fail "Xvfb did not start"
+qdbupd_stop_wine_server "$prefix"
+wine() { "$wine_run" --prefix "$prefix" --like "$program" "$@" >/dev/null 2>&1; }
+qdbupd_prepare_box_prefix "$wine_run" "$prefix" "$program" || fail "cannot set up the wine prefix"
+drive_c="$prefix/drive_c"
+
+# --- making the archive -------------------------------------------------
+mkdir -p "$work/db" "$work/out"
+echo "QDB database 12AB35-01" >"$work/db/main.qdb"
+head -c 200000 /dev/zero | tr '\0' 'q' >"$work/db/signatures.qdb"
+make_update() {
+  "$root/scripts/make-update" --program "$program" --database "$work/db" --qdb 12AB35-01 \
+    --setup 1110 --refuse 1000 --key "$key" "$@"
+}
+make_update -o "$work/update.exe" >"$work/make.log" 2>&1 || fail "make-update: $(cat "$work/make.log")"
+archive="$work/update.exe"
+make_update -o "$work/again.exe" >/dev/null 2>&1 || fail "make-update, second run"
+cmp -s "$archive" "$work/again.exe" || fail "two make-update runs on the same inputs differ"
+(cd "$work/out" && make_update >/dev/null 2>&1) && [ -f "$work/out/qdbupdate-12AB35-01.exe" ] ||
+  fail "make-update without -o does not write qdbupdate-12AB35-01.exe"
+ok "make-update: $(cat "$work/make.log"); a second run gives the same bytes"
+
+# Bad input: a clear message, exit 1, and no file left behind.
+cp "$instcore" "$work/unsigned.exe"
+"$QDBUPD_QDBSIGN" keygen -o "$work/other-key.pem" >/dev/null &&
+  "$QDBUPD_QDBSIGN" sign --binary --replace --key "$work/other-key.pem" "$program" \
+    -o "$work/other.exe" >/dev/null || fail "cannot sign a program with another key"
+mkdir -p "$work/empty/sub"
+while IFS='|' read -r what args; do
+  rm -rf "$work/bad" && mkdir "$work/bad"
+  # shellcheck disable=SC2086
+  "$root/scripts/make-update" --program "$program" --database "$work/db" --qdb 12AB35-01 \
+    --setup 1110 $args -o "$work/bad/update.exe" >"$work/bad.log" 2>&1
+  code=$?
+  [ "$code" -eq 1 ] || fail "make-update with $what: exit $code, want 1: $(cat "$work/bad.log")"
+  [ -z "$(ls -A "$work/bad")" ] || fail "make-update with $what left $(ls -A "$work/bad")"
+  grep -q '^make-update: ' "$work/bad.log" || fail "make-update with $what says nothing"
+  ok "make-update with $what: $(head -n 1 "$work/bad.log")"
+done <<EOF
+a missing program|--program $work/missing.exe
+an unsigned program|--program $work/unsigned.exe
+a program signed with another key|--program $work/other.exe --key $key
+a missing database folder|--database $work/missing
+a database folder without files|--database $work/empty
+an unreadable version|--qdb 12AB35-0x
+EOF
+
+# --- the sample installation ----------------------------------------------
+windows_path() { echo "Z:${1//\//\\}"; }
+install_dir="$drive_c/Pelnor 4"
+# install [OEM]: a fresh installation at QDB 12AB34-01, setup build 1110,
+# under the product's key (or the OEM's).
+install() {
+  local key_name='Pelnor\4.0'
+  [ -z "${1:-}" ] || key_name="Pelnor\\$1\\4.0"
+  rm -rf "$install_dir"
+  mkdir -p "$install_dir/setup" "$install_dir/qdb"
+  printf '[Parts]\r\npart.qdb=qdb-12AB3401\r\npart.setup=setup-00000456\r\n' \
+    >"$install_dir/setup/setup.ini"
+  echo "QDB database 12AB34-01" >"$install_dir/qdb/main.qdb"
+  cp "$instcore" "$install_dir/setup/instcore.dll"
+  printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Brantel Software\\%s]\r\n"Pelnor4ProgramFolder"="C:\\\\Pelnor 4"\r\n"Product"="ed_beta"\r\n"SetupVersion"=dword:00000456\r\n' \
+    "${key_name//\\/\\\\}" >"$work/install.reg"
+  wine reg.exe delete 'HKLM\Software\Brantel Software' /f
+  wine reg.exe import "$(windows_path "$work/install.reg")" || fail "cannot import the registry"
+  cp "$install_dir/setup/setup.ini" "$work/setup.ini.before"
+}
+updated() {
+  grep -q '^part.qdb=qdb-12AB3501' "$install_dir/setup/setup.ini" &&
+    cmp -s "$work/db/main.qdb" "$install_dir/qdb/main.qdb" &&
+    cmp -s "$work/db/signatures.qdb" "$install_dir/qdb/signatures.qdb"
+}
+unchanged() {
+  cmp -s "$work/setup.ini.before" "$install_dir/setup/setup.ini" &&
+    grep -q '12AB34-01' "$install_dir/qdb/main.qdb" &&
+    [ ! -e "$install_dir/qdb/signatures.qdb" ]
+}
+# use_temp WINDOWS_FOLDER: the user's temporary folder from now on.
+temp_dir=""
+use_temp() {
+  temp_dir="$drive_c/${1#C:\\}"
+  temp_dir="${temp_dir//\\//}"
+  # The prefix is this test's: what an earlier, killed run left goes.
+  rm -rf "$temp_dir" "$drive_c/windows/temp/"*
+  mkdir -p "$temp_dir"
+  wine reg.exe add 'HKCU\Environment' /v TEMP /d "$1" /f &&
+    wine reg.exe add 'HKCU\Environment' /v TMP /d "$1" /f || fail "cannot set TEMP to $1"
+}
+# Nothing of a run is left in the temporary folders.
+left_over() { find "$temp_dir" "$drive_c/windows/temp" -mindepth 1 2>/dev/null | head -n 3; }
+
+# run WANT ARCHIVE ARGS...: one silent-or-not run that must end by itself
+# within the time limit with exit code WANT.
+run() {
+  local want="$1" run_archive="$2" code
+  shift 2
+  timeout 120 "$wine_run" --prefix "$prefix" "$run_archive" "$@" >/dev/null 2>&1
+  code=$?
+  [ "$code" -ne 124 ] || fail "$(basename "$run_archive") $*: still running after 120 s (a window shown?)"
+  [ "$code" -eq "$want" ] || fail "$(basename "$run_archive") $*: exit $code, want $want"
+  [ -z "$(left_over)" ] || fail "$(basename "$run_archive") $*: left $(left_over)"
+}
+
+use_temp 'C:\users\Public\Temp'
+install
+run 0 "$archive" /silent
+updated || fail "the update did not install: $(cat "$install_dir/setup/setup.ini")"
+run 1 "$archive" /silent
+ok "the archive updates (exit 0), then says already current (exit 1); nothing shown, nothing left in TEMP"
+
+# /lang cze reaches the program: its box comes up titled in Czech.
+"$wine_run" --prefix "$prefix" "$archive" /lang cze >/dev/null 2>&1 &
+pid=$!
+window="$(timeout 60 xdotool search --sync --onlyvisible --name '^Zpr.*va$' | head -n 1)"
+[ -n "$window" ] || { kill "$pid"; fail "/lang cze: no box titled \"Zpráva\""; }
+xdotool windowfocus --sync "$window" key Return
+timeout 60 tail --pid="$pid" -f /dev/null || fail "/lang cze: still running after OK"
+wait "$pid"
+code=$?
+[ "$code" -eq 1 ] || fail "/lang cze: exit $code, want 1"
+ok "/lang cze: the program's box \"Zpráva\", OK pressed, exit 1"
+
+install xyz
+run 4 "$archive" /silent
+unchanged || fail "an OEM installation changed without /oem"
+run 0 "$archive" /silent /oem xyz
+updated || fail "/oem xyz: the update did not install"
+ok "/oem xyz reaches the program: an OEM installation is not found without it (4) and updates with it (0)"
+
+for temp in 'C:\temp with spaces\user one' 'C:\users\Юзер\Temp'; do
+  use_temp "$temp"
+  install
+  run 0 "$archive" /silent
+  updated || fail "TEMP $temp: the update did not install"
+  ok "TEMP $temp: updated, the folder removed"
+done
+use_temp 'C:\users\Public\Temp'
+
+# A damaged or truncated archive runs nothing and changes nothing.
+size=$(stat -c %s "$archive")
+cp "$archive" "$work/damaged.exe"
+printf 'X' | dd of="$work/damaged.exe" bs=1 seek=$((size / 2)) conv=notrunc status=none
+head -c $((size * 2 / 3)) "$archive" >"$work/truncated.exe"
+install
+for args in "damaged.exe /silent" "damaged.exe /silent /NCRC" "damaged.exe /NCRC" "truncated.exe /silent"; do
+  set -- $args
+  run 2 "$work/$1" "${@:2}"
+  unchanged || fail "$args changed the installation"
+done
+ok "a damaged archive (also with /NCRC, also without /silent) and a truncated one exit 2, show nothing and change nothing"
+
+# --- the check before publishing -------------------------------------------
+"$root/scripts/check-update" "$archive" --key "$key" >"$work/check.log" 2>&1 ||
+  fail "check-update refuses a good archive: $(cat "$work/check.log")"
+ok "check-update accepts the archive"
+
+"$root/scripts/make-update" --program "$work/other.exe" --database "$work/db" --qdb 12AB35-01 \
+  --setup 1110 -o "$work/other-update.exe" >/dev/null 2>&1 || fail "make-update without --key"
+7zz x -y -bd "-o$work/unpacked" "$archive" >/dev/null || fail "7-Zip cannot unpack the archive"
+payload="$(find "$work/unpacked" -mindepth 1 -maxdepth 1 -type d ! -name '$PLUGINSDIR')"
+printf 'X' | dd of="$payload/prod-ed_beta.qdu" bs=1 seek=40 conv=notrunc status=none
+makensis -V1 -NOCD -DTARGET=x86-unicode "-DPAYLOAD=$payload" "-DOUT_FILE=$work/altered.exe" \
+  -DQDB_VERSION=12AB35-01 "$root/tools/update-archive/qdbupdate.nsi" >/dev/null ||
+  fail "cannot rebuild the archive with an altered package"
+for bad in "other-update.exe|qdbupd.exe" "altered.exe|prod-ed_beta.qdu"; do
+  "$root/scripts/check-update" "$work/${bad%|*}" --key "$key" >"$work/check.log" 2>&1
+  code=$?
+  [ "$code" -eq 1 ] && grep -q "^FAIL: ${bad#*|}" "$work/check.log" ||
+    fail "check-update on ${bad%|*}: exit $code, $(cat "$work/check.log")"
+  ok "check-update refuses ${bad%|*}: $(grep -m1 '^FAIL' "$work/check.log")"
+done
+
+# --- Authenticode on the archive --------------------------------------------
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=qdbupd test CA" \
+  -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign \
+  -keyout "$work/ca-key.pem" -out "$work/ca.pem" >/dev/null 2>&1 &&
+  openssl req -newkey rsa:2048 -nodes -subj "/CN=qdbupd test release" \
+    -keyout "$work/sign-key.pem" -out "$work/sign.csr" >/dev/null 2>&1 &&
+  printf 'extendedKeyUsage=codeSigning\nkeyUsage=critical,digitalSignature\n' >"$work/sign.ext" &&
+  openssl x509 -req -in "$work/sign.csr" -CA "$work/ca.pem" -CAkey "$work/ca-key.pem" \
+    -CAcreateserial -days 2 -extfile "$work/sign.ext" -out "$work/sign.pem" >/dev/null 2>&1 ||
+  fail "openssl cannot make the test certificates"
+make_update --sign-cert "$work/sign.pem" --sign-key "$work/sign-key.pem" \
+  -o "$work/signed.exe" >"$work/make.log" 2>&1 || fail "make-update --sign-cert: $(cat "$work/make.log")"
+osslsigncode verify -CAfile "$work/ca.pem" -in "$work/signed.exe" >"$work/verify.log" 2>&1 ||
+  fail "osslsigncode verify: $(cat "$work/verify.log")"
+install
+run 0 "$work/signed.exe" /silent
+updated || fail "the signed archive did not install the update"
+ok "the Authenticode-signed archive verifies against the test CA, passes its own check and updates"
