@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# scripts/demo --windows: the demo with qdbupd.exe under wine.  The sample
-# installation (with the reference setup library, instcore.dll) is written
-# to the wine prefix's HKEY_LOCAL_MACHINE; each run shows its box on a
-# virtual X display (Xvfb), the box is saved as a screenshot and closed with
-# OK, and the exit code is printed.  The first run installs the update, the
-# second finds the database already up to date.
+# scripts/demo --windows: the demo as a user meets it, under wine.
+# scripts/make-update wraps qdbupd.exe, the package files and a sample
+# database into the offline update archive; the sample installation (with
+# the reference setup library, instcore.dll) is written to the wine
+# prefix's HKEY_LOCAL_MACHINE.  The archive is started as a double-click
+# starts it, without arguments; each run shows qdbupd's box on a virtual X
+# display (Xvfb), the box is saved as a screenshot and closed with OK, and
+# the exit code is printed.  The first run installs the update, the second
+# finds the database already up to date.
 #
 #   demo-windows.sh                   the demo
 #   demo-windows.sh --screenshots DIR the Updated, AlreadyCurrent and
@@ -60,11 +63,17 @@ install() {
 }
 
 rm -rf "$demo"
-mkdir -p "$demo/update/qdb"
-# The update archive's files: the package made by qdbpack and the database.
-"$qdbpack" build -o "$demo/update/prod-ed_alpha.qdu" \
-  --part qdb:qdb:12AB35-01 --part setup:setup:1110
-echo "QDB database 12AB35-01" > "$demo/update/qdb/main.qdb"
+mkdir -p "$demo/database"
+# The offline update: the signed program, the editions' package files and
+# the database, in one archive.
+echo "QDB database 12AB35-01" > "$demo/database/main.qdb"
+key="$(sed -n 's/^QDBUPD_SIGNING_KEY_FILE:INTERNAL=//p' "$build/CMakeCache.txt")"
+archive="$demo/qdbupdate-12AB35-01.exe"
+echo "\$ scripts/make-update --database database --qdb 12AB35-01 --setup 1110 --key $(basename "$key")"
+QDBUPD_QDBPACK="$qdbpack" QDBUPD_QDBSIGN="$build/host-tools/tools/qdbsign/qdbsign" \
+  "$root/scripts/make-update" --program "$program" --database "$demo/database" \
+  --qdb 12AB35-01 --setup 1110 --key "$key" -o "$archive"
+echo
 folder="$(windows "$demo")\\Pelnor 4"
 printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Brantel Software\\Pelnor\\4.0]\r\n"Pelnor4ProgramFolder"="%s"\r\n"Product"="ed_alpha"\r\n"SetupVersion"=dword:00000456\r\n' \
   "${folder//\\/\\\\}" > "$demo/registry.reg"
@@ -79,14 +88,13 @@ tool reg.exe delete 'HKLM\Software\Brantel Software' /f || true
 tool reg.exe import "$(windows "$demo")\\registry.reg"
 qdbupd_prepare_box_prefix "$wine_run" "$prefix" "$program"
 
-storage="$(windows "$demo")\\update"
-
-# show PICTURE LOCALE ARGS...: one run; its box saved as PICTURE, then OK.
+# show PICTURE LOCALE ARGS...: one run of the archive; its box saved as
+# PICTURE, then OK.
 show() {
   local picture="$1" locale="$2"
   shift 2
-  echo "\$ wine qdbupd.exe $*"
-  LC_ALL="$locale" LANG="$locale" "$wine_run" --prefix "$prefix" "$program" "$@" &
+  echo "\$ wine $(basename "$archive") $*"
+  LC_ALL="$locale" LANG="$locale" "$wine_run" --prefix "$prefix" "$archive" "$@" &
   local pid=$! window code
   window="$(timeout 60 xdotool search --sync --onlyvisible --name '^(Error|Message|Chyba|Zpráva)$' | head -n 1)"
   sleep 1  # mapped is not yet painted
@@ -107,10 +115,10 @@ if [ -n "$shots" ]; then
     locale=C.UTF-8
     [ "$lang" = cze ] && locale=$czech
     install
-    show "$shots/screenshot-updated-$lang.png" "$locale" /sfxstorage "$storage" /lang $lang
-    show "$shots/screenshot-already-current-$lang.png" "$locale" /sfxstorage "$storage" /lang $lang
+    show "$shots/screenshot-updated-$lang.png" "$locale" /lang $lang
+    show "$shots/screenshot-already-current-$lang.png" "$locale" /lang $lang
     install nolibrary
-    show "$shots/screenshot-install-failed-$lang.png" "$locale" /sfxstorage "$storage" /lang $lang
+    show "$shots/screenshot-install-failed-$lang.png" "$locale" /lang $lang
   done
   exit 0
 fi
@@ -120,8 +128,8 @@ echo "Sample installation: $demo/Pelnor 4 (in wine's registry)"
 echo "installed: $(grep part.qdb "$demo/Pelnor 4/setup/setup.ini" | tr -d '\r'); qdb\\main.qdb: $(cat "$demo/Pelnor 4/qdb/main.qdb")"
 echo
 echo "== The update to QDB 12AB35-01: the setup library installs it"
-show "$demo/updated.png" C.UTF-8 /sfxstorage "$storage"
+show "$demo/updated.png" C.UTF-8
 echo "installed: $(grep part.qdb "$demo/Pelnor 4/setup/setup.ini" | tr -d '\r'); qdb\\main.qdb: $(cat "$demo/Pelnor 4/qdb/main.qdb")"
 echo
 echo "== The same update again"
-show "$demo/already-current.png" C.UTF-8 /sfxstorage "$storage"
+show "$demo/already-current.png" C.UTF-8

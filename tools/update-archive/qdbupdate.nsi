@@ -41,6 +41,20 @@ OutFile "${OUT_FILE}"
 
 Var storage
 
+; Makes the folder $R0 with a protected access list: only the system, the
+; administrators and the folder's owner (this process's user) may enter it,
+; whatever the folder above lets others do.  Out: $R2 non-zero when made;
+; zero when the folder exists already or cannot be made private.
+Function CreatePrivateFolder
+  System::Call 'advapi32::ConvertStringSecurityDescriptorToSecurityDescriptorW(w "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;OW)", i 1, *p .R7, p 0) i .R2'
+  ${If} $R2 <> 0
+    System::Call '*(&l4, p R7, i 0) p .R8'
+    System::Call 'kernel32::CreateDirectoryW(w R0, p R8) i .R2'
+    System::Free $R8
+    System::Call 'kernel32::LocalFree(p R7)'
+  ${EndIf}
+FunctionEnd
+
 ; Out: $storage, a new empty folder below BASE that only this run uses;
 ; empty when none can be made.
 !macro MakeFolderBelow BASE
@@ -53,7 +67,7 @@ Var storage
     GetTempFileName $R0 "${BASE}"
     ${IfThen} $R0 == "" ${|} ${Break} ${|}
     Delete $R0
-    System::Call 'kernel32::CreateDirectoryW(w R0, p 0) i .R2'
+    Call CreatePrivateFolder
     ${If} $R2 <> 0
       StrCpy $storage $R0
       ${Break}
