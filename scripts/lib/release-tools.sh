@@ -1,0 +1,17 @@
+# The release tools that make-update and check-update call.  Sourced after
+# deps.sh.
+
+# qdbupd_release_tool NAME: the path of qdbpack or qdbsign: the Windows
+# build's host tools, else the native build's, built there when missing.
+qdbupd_release_tool() {
+  local name=$1 root candidate
+  root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+  for candidate in "$root/build/windows/host-tools/tools/$name/$name" \
+                   "$root/build/windows64/host-tools/tools/$name/$name" \
+                   "$root/build/native/tools/$name/$name"; do
+    [ -x "$candidate" ] && { echo "$candidate"; return; }
+  done
+  qdbupd_install_native_deps >&2
+  (cd "$root" && cmake --preset native >/dev/null && cmake --build --preset native --target "$name" >&2)
+  echo "$root/build/native/tools/$name/$name"
+}
