@@ -100,9 +100,8 @@ Section
     Call StorageSurvivesAnsi
     ${If} $R3 = 0
       ; A user temporary folder whose name the code page cannot hold (a
-      ; user name in another script): the system's temporary folder, which
-      ; this elevated process can write and where each folder made belongs
-      ; to its maker alone.
+      ; user name in another script): the system's temporary folder, whose
+      ; path is plain and which this elevated process may write.
       RMDir $storage
       !insertmacro MakeFolderBelow "$WINDIR\Temp"
     ${EndIf}
