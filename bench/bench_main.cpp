@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "package/file_stream.h"
+#include "streams/file_stream.h"
 #include "package/product_package.h"
 #include "signature/digests.h"
 #include "signature/md5.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "package/memory_stream.h"
+#include "streams/memory_stream.h"
 #include "package/package_format.h"
 #include "package/product_package.h"
 

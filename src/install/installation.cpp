@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "run/allocation.h"
+#include "base/allocation.h"
 
 namespace qdbupd {
 

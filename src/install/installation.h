@@ -8,7 +8,7 @@
 
 #include "install/part_records.h"
 #include "platform/platform.h"
-#include "run/run_options.h"
+#include "base/run_options.h"
 
 namespace qdbupd {
 

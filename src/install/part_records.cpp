@@ -6,8 +6,8 @@
 
 #include "platform/ascii.h"
 #include "platform/platform.h"
-#include "run/allocation.h"
-#include "run/join_path.h"
+#include "base/allocation.h"
+#include "base/join_path.h"
 
 namespace qdbupd {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <new>
 
-#include "package/file_stream.h"
-#include "package/memory_stream.h"
+#include "streams/file_stream.h"
+#include "streams/memory_stream.h"
 #include "package/package_format.h"
 #include "platform/platform.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "install/part_records.h"
-#include "package/byte_stream.h"
-#include "run/allocation.h"
-#include "run/setup_status.h"
+#include "streams/byte_stream.h"
+#include "base/allocation.h"
+#include "base/setup_status.h"
 
 namespace qdbupd {
 

@@ -9,8 +9,8 @@
 
 #include "install/part_records.h"
 #include "platform/platform.h"
-#include "run/run_options.h"
-#include "run/run_state.h"
+#include "base/run_options.h"
+#include "base/run_state.h"
 
 namespace qdbupd {
 

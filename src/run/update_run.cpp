@@ -4,7 +4,7 @@
 
 #include "package/product_package.h"
 #include "run/command_line.h"
-#include "run/join_path.h"
+#include "base/join_path.h"
 #include "run/outcome_report.h"
 #include "setup/setup_library_call.h"
 #include "signature/signature_verify.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "run/join_path.h"
-#include "run/setup_status.h"
+#include "base/join_path.h"
+#include "base/setup_status.h"
 #include "setup/setup_entry_points.h"
 
 namespace qdbupd {

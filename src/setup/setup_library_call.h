@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "run/outcome_code.h"
-#include "run/run_state.h"
+#include "base/outcome_code.h"
+#include "base/run_state.h"
 
 namespace qdbupd {
 

@@ -8,8 +8,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "package/file_stream.h"
-#include "run/allocation.h"
+#include "streams/file_stream.h"
+#include "base/allocation.h"
 #include "platform/platform.h"
 
 namespace qdbupd {

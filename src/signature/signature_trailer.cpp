@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "package/file_stream.h"
+#include "streams/file_stream.h"
 #include "signature/signature_format.h"
 
 namespace qdbupd {

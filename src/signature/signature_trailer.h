@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "package/byte_stream.h"
-#include "run/setup_status.h"
+#include "streams/byte_stream.h"
+#include "base/setup_status.h"
 
 namespace qdbupd {
 

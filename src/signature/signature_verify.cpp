@@ -8,8 +8,8 @@
 #include <cstring>
 #include <new>
 
-#include "package/file_stream.h"
-#include "run/allocation.h"
+#include "streams/file_stream.h"
+#include "base/allocation.h"
 #include "platform/platform.h"
 #include "signature/digests.h"
 #include "signature/signature_format.h"

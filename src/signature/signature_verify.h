@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "run/setup_status.h"
+#include "base/setup_status.h"
 #include "signature/signature_format.h"
 #include "signature/signature_key.h"
 

@@ -13,7 +13,7 @@
 #include "package/product_package.h"
 #include "package_writer.h"
 #include "platform/testing.h"
-#include "run/allocation.h"
+#include "base/allocation.h"
 #include "run/update_run.h"
 #include "signature/digests.h"
 #include "signature/signature_verify.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "package/memory_stream.h"
+#include "streams/memory_stream.h"
 #include "package/package_format.h"
 #include "package_writer.h"
 #include "support/test_files.h"

@@ -12,8 +12,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/code_page.h"
-#include "platform/posix/command_tail.h"
-#include "platform/posix/path.h"
+#include "platform/posix.h"
 #include "platform/testing.h"
 #include "support/reg_writer.h"
 #include "support/test_files.h"

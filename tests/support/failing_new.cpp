@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "run/allocation.h"
+#include "base/allocation.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/posix/write_all.h"
+#include "platform/posix.h"
 
 namespace qdbupd::tools {
 

@@ -38,8 +38,8 @@
 #include "folder_lock.h"
 #include "instcore_os.h"
 #include "package/product_package.h"
-#include "run/join_path.h"
-#include "run/setup_status.h"
+#include "base/join_path.h"
+#include "base/setup_status.h"
 #include "setup/setup_entry_points.h"
 #include "setup_ini.h"
 

@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "package/memory_stream.h"
+#include "streams/memory_stream.h"
 #include "signature/digests.h"
 #include "signature/signature_format.h"
 

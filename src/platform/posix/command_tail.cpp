@@ -1,4 +1,4 @@
-#include "platform/posix/command_tail.h"
+#include "platform/posix.h"
 
 #include <cstring>
 

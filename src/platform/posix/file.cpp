@@ -11,11 +11,11 @@
 #include <new>
 #include <string>
 
+#include "platform/errno_to_win_error.h"
 #include "platform/platform.h"
 #include "platform/posix/last_error.h"
-#include "platform/posix/path.h"
+#include "platform/posix.h"
 #include "platform/posix/whole_file.h"
-#include "platform/posix/write_all.h"
 
 namespace qdbupd::platform {
 
@@ -110,7 +110,7 @@ bool CopyFileOver(const char* from, const char* to) {
     struct stat status {};
     Descriptor in(OpenRegularFile(source, &status));
     if (in.get() < 0) {
-      SetLastErrorCode(LastErrorFromErrno(errno));
+      SetLastErrorCode(ErrnoToWinError(errno));
       return false;
     }
     // The copy is written beside the target and renamed over it, so the
@@ -118,7 +118,7 @@ bool CopyFileOver(const char* from, const char* to) {
     std::string temp = target + ".qdbupd-XXXXXX";
     Descriptor out(mkostemp(temp.data(), O_CLOEXEC));
     if (out.get() < 0) {
-      SetLastErrorCode(LastErrorFromErrno(errno));
+      SetLastErrorCode(ErrnoToWinError(errno));
       return false;
     }
     char chunk[65536];
@@ -134,7 +134,7 @@ bool CopyFileOver(const char* from, const char* to) {
     if (!ok) {
       const int error = errno;
       unlink(temp.c_str());
-      SetLastErrorCode(LastErrorFromErrno(error));
+      SetLastErrorCode(ErrnoToWinError(error));
       return false;
     }
     return true;

@@ -1,5 +1,5 @@
 // The POSIX layer's GetLastError: one value, set by the failing calls of the
-// seam, and the one place that turns an errno into a Windows error code.
+// seam (ErrnoToWinError turns their errno into a Windows error code).
 
 #ifndef QDBUPD_PLATFORM_POSIX_LAST_ERROR_H_
 #define QDBUPD_PLATFORM_POSIX_LAST_ERROR_H_
@@ -7,10 +7,6 @@
 #include <cstdint>
 
 namespace qdbupd::platform {
-
-// The Windows error code that stands for errnoValue (ENOENT gives 2, EACCES
-// 5, ENOMEM 8, ...); 31 (ERROR_GEN_FAILURE) for an errno without one.
-uint32_t LastErrorFromErrno(int errnoValue);
 
 // What LastErrorCode() answers from now on.
 void SetLastErrorCode(uint32_t code);

@@ -1,4 +1,4 @@
-#include "platform/posix/path.h"
+#include "platform/posix.h"
 
 namespace qdbupd::platform {
 

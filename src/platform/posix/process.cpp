@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/errno_to_win_error.h"
 #include "platform/platform.h"
 #include "platform/posix/last_error.h"
 
@@ -34,7 +35,7 @@ uint32_t OwnModuleFileName(char* buffer, uint32_t size) {
     for (;;) {
       ssize_t length = readlink("/proc/self/exe", name.data(), name.size());
       if (length < 0) {
-        SetLastErrorCode(LastErrorFromErrno(errno));
+        SetLastErrorCode(ErrnoToWinError(errno));
         return 0;
       }
       if (static_cast<size_t>(length) < name.size()) {

@@ -6,9 +6,8 @@
 #include <cerrno>
 
 #include "instcore_os.h"
-#include "platform/posix/last_error.h"
-#include "platform/posix/path.h"
-#include "platform/posix/write_all.h"
+#include "platform/errno_to_win_error.h"
+#include "platform/posix.h"
 
 namespace qdbupd::instcore {
 
@@ -50,14 +49,14 @@ bool WriteFileDurably(const std::filesystem::path& path, const std::string& byte
                       uint32_t* error) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
-    *error = platform::LastErrorFromErrno(errno);
+    *error = platform::ErrnoToWinError(errno);
     return false;
   }
   bool ok = platform::WriteAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
   const int saved = errno;
   ok = close(fd) == 0 && ok;
   if (!ok) {
-    *error = platform::LastErrorFromErrno(saved);
+    *error = platform::ErrnoToWinError(saved);
     unlink(path.c_str());
   }
   return ok;
@@ -66,7 +65,7 @@ bool WriteFileDurably(const std::filesystem::path& path, const std::string& byte
 bool MoveOver(const std::filesystem::path& from, const std::filesystem::path& to,
                  uint32_t* error) {
   if (rename(from.c_str(), to.c_str()) != 0) {
-    *error = platform::LastErrorFromErrno(errno);
+    *error = platform::ErrnoToWinError(errno);
     return false;
   }
   (void)SyncFolderOf(to);

@@ -1,7 +1,7 @@
 // The settings of one run taken from the command line.
 
-#ifndef QDBUPD_RUN_RUN_OPTIONS_H_
-#define QDBUPD_RUN_RUN_OPTIONS_H_
+#ifndef QDBUPD_BASE_RUN_OPTIONS_H_
+#define QDBUPD_BASE_RUN_OPTIONS_H_
 
 #include <cstdint>
 #include <string>
@@ -22,4 +22,4 @@ struct RunOptions {
 
 }  // namespace qdbupd
 
-#endif  // QDBUPD_RUN_RUN_OPTIONS_H_
+#endif  // QDBUPD_BASE_RUN_OPTIONS_H_

@@ -1,8 +1,8 @@
-#include "package/errno_to_win_error.h"
+#include "platform/errno_to_win_error.h"
 
 #include <cerrno>
 
-namespace qdbupd {
+namespace qdbupd::platform {
 
 uint32_t ErrnoToWinError(int errorNumber) {
   // A switch would not compile where two names share a number (EAGAIN and
@@ -17,6 +17,10 @@ uint32_t ErrnoToWinError(int errorNumber) {
       {ENODEV, 15},  {EXDEV, 17},     {EINVAL, 87}, {EAGAIN, 89},
       {EPIPE, 109},  {ENOSPC, 112},   {ECHILD, 128}, {ENOTEMPTY, 145},
       {EEXIST, 183},
+#ifndef _WIN32
+      {EPERM, 5},    {EISDIR, 5},     {EROFS, 5},   {EBUSY, 32},
+      {ETXTBSY, 32}, {EDQUOT, 112},   {ENAMETOOLONG, 206},
+#endif
   };
   for (const auto& entry : kTable) {
     if (entry.errorNumber == errorNumber) return entry.winError;
@@ -24,4 +28,4 @@ uint32_t ErrnoToWinError(int errorNumber) {
   return 120;  // ERROR_CALL_NOT_IMPLEMENTED, ENOSYS's code
 }
 
-}  // namespace qdbupd
+}  // namespace qdbupd::platform

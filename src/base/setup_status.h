@@ -1,8 +1,8 @@
 // 32-bit status values shared with the product's setup library.  Windows
 // error codes travel in the same channel; 0 is success everywhere.
 
-#ifndef QDBUPD_RUN_SETUP_STATUS_H_
-#define QDBUPD_RUN_SETUP_STATUS_H_
+#ifndef QDBUPD_BASE_SETUP_STATUS_H_
+#define QDBUPD_BASE_SETUP_STATUS_H_
 
 #include <cstdint>
 
@@ -18,4 +18,4 @@ constexpr SetupStatus kSetupDataInvalid = 0x20000011u;
 
 }  // namespace qdbupd
 
-#endif  // QDBUPD_RUN_SETUP_STATUS_H_
+#endif  // QDBUPD_BASE_SETUP_STATUS_H_

@@ -4,7 +4,7 @@
 #include <clocale>
 #include <string>
 
-#include "platform/posix/command_tail.h"
+#include "platform/posix.h"
 #include "run/update_run.h"
 
 int main(int argc, char** argv) {

@@ -1,8 +1,8 @@
-#include "package/file_stream.h"
+#include "streams/file_stream.h"
 
-#include "run/allocation.h"
+#include "base/allocation.h"
 
-#include "package/errno_to_win_error.h"
+#include "platform/errno_to_win_error.h"
 #include "platform/platform.h"
 
 namespace qdbupd {
@@ -37,7 +37,7 @@ bool FileStream::Open(const std::string& path) {
   }
   descriptor = platform::FileOpenReadOnly(path.c_str());
   if (descriptor == -1) {
-    lastError = ErrnoToWinError(platform::ErrorNumber());
+    lastError = platform::ErrnoToWinError(platform::ErrorNumber());
     return false;
   }
   isOpen = true;
@@ -79,7 +79,7 @@ bool FileStream::FinishTransfer(uint32_t total, uint32_t count,
                                 uint32_t* transferred) {
   if (transferred) *transferred = total;
   if (total != count) {
-    lastError = ErrnoToWinError(platform::ErrorNumber());
+    lastError = platform::ErrnoToWinError(platform::ErrorNumber());
     return false;
   }
   position = static_cast<uint32_t>(

@@ -1,4 +1,4 @@
-#include "package/byte_stream.h"
+#include "streams/byte_stream.h"
 
 namespace qdbupd {
 

@@ -1,11 +1,11 @@
 // The state of one update run, alive for the whole run.
 
-#ifndef QDBUPD_RUN_RUN_STATE_H_
-#define QDBUPD_RUN_RUN_STATE_H_
+#ifndef QDBUPD_BASE_RUN_STATE_H_
+#define QDBUPD_BASE_RUN_STATE_H_
 
 #include <cstdint>
 
-#include "run/outcome_code.h"
+#include "base/outcome_code.h"
 
 namespace qdbupd {
 
@@ -24,4 +24,4 @@ struct RunState {
 
 }  // namespace qdbupd
 
-#endif  // QDBUPD_RUN_RUN_STATE_H_
+#endif  // QDBUPD_BASE_RUN_STATE_H_

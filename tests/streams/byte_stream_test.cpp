@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "package/errno_to_win_error.h"
-#include "package/file_stream.h"
-#include "package/memory_stream.h"
+#include "platform/errno_to_win_error.h"
+#include "streams/file_stream.h"
+#include "streams/memory_stream.h"
 #include "support/test_files.h"
 
 namespace qdbupd {
@@ -245,9 +245,14 @@ TEST(ErrnoToWinErrorTest, TableOfTheRuntimeInUse) {
       {EPIPE, 109},  {ENOSPC, 112},   {ECHILD, 128},   {ENOTEMPTY, 145},
       {EEXIST, 183}, {ENOSYS, 120},   {0, 120},        {EINTR, 120},
       {-1, 120},
+#ifndef _WIN32
+      // What the POSIX layer's failing calls report, as Windows would.
+      {EPERM, 5},    {EISDIR, 5},     {EROFS, 5},      {EBUSY, 32},
+      {ETXTBSY, 32}, {EDQUOT, 112},   {ENAMETOOLONG, 206},
+#endif
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(ErrnoToWinError(c.errorNumber), c.winError) << c.errorNumber;
+    EXPECT_EQ(platform::ErrnoToWinError(c.errorNumber), c.winError) << c.errorNumber;
   }
 }
 

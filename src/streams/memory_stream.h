@@ -1,12 +1,12 @@
 // A ByteStream over a buffer that somebody else owns.  Blocks are views into
 // that buffer: nothing is copied and nothing is allocated.
 
-#ifndef QDBUPD_PACKAGE_MEMORY_STREAM_H_
-#define QDBUPD_PACKAGE_MEMORY_STREAM_H_
+#ifndef QDBUPD_STREAMS_MEMORY_STREAM_H_
+#define QDBUPD_STREAMS_MEMORY_STREAM_H_
 
 #include <cstdint>
 
-#include "package/byte_stream.h"
+#include "streams/byte_stream.h"
 
 namespace qdbupd {
 
@@ -47,4 +47,4 @@ class MemoryStream : public ByteStream {
 
 }  // namespace qdbupd
 
-#endif  // QDBUPD_PACKAGE_MEMORY_STREAM_H_
+#endif  // QDBUPD_STREAMS_MEMORY_STREAM_H_

@@ -1,7 +1,7 @@
 // Joining a folder and a file name the way every path of a run is built.
 
-#ifndef QDBUPD_RUN_JOIN_PATH_H_
-#define QDBUPD_RUN_JOIN_PATH_H_
+#ifndef QDBUPD_BASE_JOIN_PATH_H_
+#define QDBUPD_BASE_JOIN_PATH_H_
 
 #include <string>
 
@@ -16,4 +16,4 @@ std::string JoinPath(const std::string& base, const std::string& name);
 
 }  // namespace qdbupd
 
-#endif  // QDBUPD_RUN_JOIN_PATH_H_
+#endif  // QDBUPD_BASE_JOIN_PATH_H_

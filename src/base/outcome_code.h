@@ -1,8 +1,8 @@
 // The result of one update run: it selects the report's message and is the
 // process exit code.
 
-#ifndef QDBUPD_RUN_OUTCOME_CODE_H_
-#define QDBUPD_RUN_OUTCOME_CODE_H_
+#ifndef QDBUPD_BASE_OUTCOME_CODE_H_
+#define QDBUPD_BASE_OUTCOME_CODE_H_
 
 #include <cstdint>
 
@@ -29,4 +29,4 @@ constexpr uint32_t kFirstErrorOutcome = PackageBroken;
 
 }  // namespace qdbupd
 
-#endif  // QDBUPD_RUN_OUTCOME_CODE_H_
+#endif  // QDBUPD_BASE_OUTCOME_CODE_H_

@@ -1,4 +1,4 @@
-#include "run/allocation.h"
+#include "base/allocation.h"
 
 #include <cstdlib>
 

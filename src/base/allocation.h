@@ -2,8 +2,8 @@
 // them, so that a test can make any one of them fail.  A block that cannot
 // be had is a null pointer, never an exception.
 
-#ifndef QDBUPD_RUN_ALLOCATION_H_
-#define QDBUPD_RUN_ALLOCATION_H_
+#ifndef QDBUPD_BASE_ALLOCATION_H_
+#define QDBUPD_BASE_ALLOCATION_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -45,4 +45,4 @@ bool AllocationMustFail();
 
 }  // namespace qdbupd
 
-#endif  // QDBUPD_RUN_ALLOCATION_H_
+#endif  // QDBUPD_BASE_ALLOCATION_H_

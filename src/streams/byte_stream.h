@@ -2,8 +2,8 @@
 // integer helpers.  Every byte that qdbupd reads from a file or walks in
 // memory goes through it.
 
-#ifndef QDBUPD_PACKAGE_BYTE_STREAM_H_
-#define QDBUPD_PACKAGE_BYTE_STREAM_H_
+#ifndef QDBUPD_STREAMS_BYTE_STREAM_H_
+#define QDBUPD_STREAMS_BYTE_STREAM_H_
 
 #include <cstdint>
 
@@ -60,4 +60,4 @@ class ByteStream {
 
 }  // namespace qdbupd
 
-#endif  // QDBUPD_PACKAGE_BYTE_STREAM_H_
+#endif  // QDBUPD_STREAMS_BYTE_STREAM_H_

@@ -3,14 +3,14 @@
 // descriptor.  Failures are reported as false results and a Windows error
 // code in lastError.
 
-#ifndef QDBUPD_PACKAGE_FILE_STREAM_H_
-#define QDBUPD_PACKAGE_FILE_STREAM_H_
+#ifndef QDBUPD_STREAMS_FILE_STREAM_H_
+#define QDBUPD_STREAMS_FILE_STREAM_H_
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "package/byte_stream.h"
+#include "streams/byte_stream.h"
 
 namespace qdbupd {
 
@@ -64,4 +64,4 @@ class FileStream : public ByteStream {
 
 }  // namespace qdbupd
 
-#endif  // QDBUPD_PACKAGE_FILE_STREAM_H_
+#endif  // QDBUPD_STREAMS_FILE_STREAM_H_
