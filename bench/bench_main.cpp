@@ -20,16 +20,16 @@
 #include <string>
 #include <vector>
 
-#include "streams/file_stream.h"
+#include "output_file.h"
 #include "package/product_package.h"
 #include "signature/digests.h"
 #include "signature/md5.h"
 #include "signature/signature_format.h"
 #include "signature/signature_trailer.h"
 #include "signature/signature_verify.h"
-#include "output_file.h"
 #include "signing.h"
 #include "spawn.h"
+#include "streams/file_stream.h"
 
 namespace {
 

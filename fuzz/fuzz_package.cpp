@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "streams/memory_stream.h"
 #include "package/package_format.h"
 #include "package/product_package.h"
+#include "streams/memory_stream.h"
 
 namespace {
 

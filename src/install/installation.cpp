@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/allocation.h"
+#include "platform/little_endian.h"
 
 namespace qdbupd {
 
@@ -74,11 +75,7 @@ uint32_t ReadRegistryDword(platform::RegistryRoot root,
   uint32_t size = sizeof data;
   error = platform::QueryRegistryValue(key.get(), valueName, data, &size);
   if (error == platform::kErrorSuccess) {
-    uint32_t value = static_cast<uint32_t>(data[0]) |
-                     static_cast<uint32_t>(data[1]) << 8 |
-                     static_cast<uint32_t>(data[2]) << 16 |
-                     static_cast<uint32_t>(data[3]) << 24;
-    *number = static_cast<int32_t>(value);
+    *number = static_cast<int32_t>(LoadLittleEndian32(data));
   }
   return error;
 }

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "base/run_options.h"
 #include "install/part_records.h"
 #include "platform/platform.h"
-#include "base/run_options.h"
 
 namespace qdbupd {
 

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/ascii.h"
-#include "platform/platform.h"
 #include "base/allocation.h"
 #include "base/join_path.h"
+#include "platform/ascii.h"
+#include "platform/platform.h"
 
 namespace qdbupd {
 

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "platform/little_endian.h"
+
 namespace qdbupd::package_format {
 
 // Header.
@@ -22,10 +24,7 @@ constexpr uint32_t kChunkHeaderSize = kTagSize + 4;
 
 // A tag as ReadU32 reads its four characters in file order.
 constexpr uint32_t MakeTag(const char (&text)[kTagSize + 1]) {
-  return static_cast<uint32_t>(static_cast<unsigned char>(text[0])) |
-         static_cast<uint32_t>(static_cast<unsigned char>(text[1])) << 8 |
-         static_cast<uint32_t>(static_cast<unsigned char>(text[2])) << 16 |
-         static_cast<uint32_t>(static_cast<unsigned char>(text[3])) << 24;
+  return LoadLittleEndian32(text);
 }
 
 // The four characters of a tag, for messages; '?' for one that does not

@@ -7,10 +7,11 @@
 #include <cstring>
 #include <new>
 
+#include "package/package_format.h"
+#include "platform/little_endian.h"
+#include "platform/platform.h"
 #include "streams/file_stream.h"
 #include "streams/memory_stream.h"
-#include "package/package_format.h"
-#include "platform/platform.h"
 
 namespace qdbupd {
 
@@ -34,13 +35,6 @@ void Refuse(PackageObserver* observer, const char* format, ...) {
   std::vsnprintf(reason, sizeof reason, format, arguments);
   va_end(arguments);
   observer->OnRefusal(reason);
-}
-
-uint32_t LittleEndian32(const unsigned char* bytes) {
-  return static_cast<uint32_t>(bytes[0]) |
-         static_cast<uint32_t>(bytes[1]) << 8 |
-         static_cast<uint32_t>(bytes[2]) << 16 |
-         static_cast<uint32_t>(bytes[3]) << 24;
 }
 
 // A NAME or TYPE copied out of the payload.  A TYPE is read as text, up to
@@ -311,7 +305,7 @@ SetupStatus WalkPackageChunks(unsigned char* data, uint32_t size,
       if (chunk.tag == format::kTagRefused) {
         for (uint32_t i = 0; i + format::kRefusedEntrySize <= chunk.length;
              i += format::kRefusedEntrySize) {
-          const uint32_t build = LittleEndian32(block + i);
+          const uint32_t build = LoadLittleEndian32(block + i);
           if (observer) observer->OnRefusedBuild(build);
           if (static_cast<int32_t>(build) == parts->installedSetupVersion) {
             *setupRefused = true;

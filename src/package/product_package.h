@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <string>
 
-#include "install/part_records.h"
-#include "streams/byte_stream.h"
 #include "base/allocation.h"
 #include "base/setup_status.h"
+#include "install/part_records.h"
+#include "streams/byte_stream.h"
 
 namespace qdbupd {
 

@@ -32,14 +32,9 @@ uint32_t HexNumber32(const char* text) {
   if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) p += 2;
   uint32_t value = 0;
   bool overflow = false;
-  for (;; ++p) {
-    uint32_t digit;
-    if (*p >= '0' && *p <= '9') digit = static_cast<uint32_t>(*p - '0');
-    else if (*p >= 'a' && *p <= 'f') digit = static_cast<uint32_t>(*p - 'a' + 10);
-    else if (*p >= 'A' && *p <= 'F') digit = static_cast<uint32_t>(*p - 'A' + 10);
-    else break;
+  for (int digit; (digit = HexDigitValue(*p)) >= 0; ++p) {
     if (value > 0x0FFFFFFFu) overflow = true;
-    value = value << 4 | digit;
+    value = value << 4 | static_cast<uint32_t>(digit);
   }
   if (overflow) value = 0xFFFFFFFFu;
   return negative ? 0u - value : value;

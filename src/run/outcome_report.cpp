@@ -5,6 +5,8 @@
 #include <new>
 #include <utility>
 
+#include "platform/little_endian.h"
+
 namespace qdbupd {
 
 namespace {
@@ -12,10 +14,6 @@ namespace {
 constexpr uint32_t kStringsPerBlock = 16;
 constexpr uint32_t kMessageCapacity = 32768;
 constexpr size_t kValueCapacity = 256;
-
-uint32_t ReadU16(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8;
-}
 
 // Holds a loaded string block until the lookup is done.
 class LoadedBlock {
@@ -58,7 +56,7 @@ uint32_t LoadMessageText(platform::ModuleHandle module, uint32_t id,
   uint32_t offset = 0;
   for (uint32_t i = 0;; ++i) {
     if (offset + 2 > block.size) return 0;
-    const uint32_t count = ReadU16(block.data + offset);
+    const uint32_t count = LoadLittleEndian16(block.data + offset);
     offset += 2;
     if (count > (block.size - offset) / 2) return 0;
     if (i == entry) {
@@ -66,7 +64,7 @@ uint32_t LoadMessageText(platform::ModuleHandle module, uint32_t id,
       // The units may sit at any alignment inside the resource.
       std::u16string units(count, u'\0');
       for (uint32_t k = 0; k < count; ++k) {
-        units[k] = static_cast<char16_t>(ReadU16(block.data + offset + 2 * k));
+        units[k] = static_cast<char16_t>(LoadLittleEndian16(block.data + offset + 2 * k));
       }
       // A capacity of 0 would ask the conversion for the size it needs.
       int written = 0;

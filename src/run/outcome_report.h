@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string>
 
-#include "install/part_records.h"
-#include "platform/platform.h"
 #include "base/run_options.h"
 #include "base/run_state.h"
+#include "install/part_records.h"
+#include "platform/platform.h"
 
 namespace qdbupd {
 

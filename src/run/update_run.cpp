@@ -2,9 +2,9 @@
 
 #include <new>
 
+#include "base/join_path.h"
 #include "package/product_package.h"
 #include "run/command_line.h"
-#include "base/join_path.h"
 #include "run/outcome_report.h"
 #include "setup/setup_library_call.h"
 #include "signature/signature_verify.h"

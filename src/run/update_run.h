@@ -6,11 +6,11 @@
 
 #include <string>
 
+#include "base/run_options.h"
+#include "base/run_state.h"
 #include "install/installation.h"
 #include "install/part_records.h"
 #include "platform/platform.h"
-#include "base/run_options.h"
-#include "base/run_state.h"
 
 namespace qdbupd {
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "platform/platform.h"
 #include "base/join_path.h"
 #include "base/setup_status.h"
+#include "platform/platform.h"
 #include "setup/setup_entry_points.h"
 
 namespace qdbupd {

@@ -8,9 +8,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "streams/file_stream.h"
 #include "base/allocation.h"
 #include "platform/platform.h"
+#include "streams/file_stream.h"
 
 namespace qdbupd {
 

@@ -2,23 +2,13 @@
 
 #include <cstring>
 
+#include "platform/little_endian.h"
+
 namespace qdbupd {
 
 namespace {
 
 inline uint32_t Rotate(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
-
-inline uint32_t LoadLittleEndian(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-inline void StoreLittleEndian(unsigned char* p, uint32_t v) {
-  p[0] = static_cast<unsigned char>(v);
-  p[1] = static_cast<unsigned char>(v >> 8);
-  p[2] = static_cast<unsigned char>(v >> 16);
-  p[3] = static_cast<unsigned char>(v >> 24);
-}
 
 // The four rounds' functions, in the forms that need the fewest operations.
 #define QDBUPD_MD5_F(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
@@ -53,7 +43,7 @@ void Md5::Blocks(const unsigned char* data, size_t count) {
   uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
   for (; count > 0; --count, data += 64) {
     uint32_t x[16];
-    for (int i = 0; i < 16; ++i) x[i] = LoadLittleEndian(data + 4 * i);
+    for (int i = 0; i < 16; ++i) x[i] = LoadLittleEndian32(data + 4 * i);
     const uint32_t aa = a, bb = b, cc = c, dd = d;
 
     QDBUPD_MD5_STEP(QDBUPD_MD5_F, a, b, c, d, x[0], 0xd76aa478u, 7);
@@ -164,7 +154,7 @@ void Md5::Final(unsigned char digest[kDigestSize]) {
   unsigned char length[8];
   for (int i = 0; i < 8; ++i) length[i] = static_cast<unsigned char>(bits >> (8 * i));
   Update(length, sizeof length);
-  for (int i = 0; i < 4; ++i) StoreLittleEndian(digest + 4 * i, state_[i]);
+  for (int i = 0; i < 4; ++i) StoreLittleEndian32(digest + 4 * i, state_[i]);
 }
 
 void DigestBuffer(unsigned char digest[Md5::kDigestSize], const void* data,

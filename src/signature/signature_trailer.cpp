@@ -2,8 +2,9 @@
 
 #include <cstring>
 
-#include "streams/file_stream.h"
+#include "platform/ascii.h"
 #include "signature/signature_format.h"
+#include "streams/file_stream.h"
 
 namespace qdbupd {
 
@@ -86,12 +87,6 @@ SetupStatus ReadHexTrailer(ByteStream* stream, const char* marker, uint32_t hexS
   return 0;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -121,8 +116,8 @@ void DecodeHex(unsigned char* output, uint32_t count, const char* text) {
       ++at;
     }
     uint32_t value = 0;
-    for (; at < 2 && HexDigit(pair[at]) >= 0; ++at) {
-      value = value * 16 + static_cast<uint32_t>(HexDigit(pair[at]));
+    for (; at < 2 && HexDigitValue(pair[at]) >= 0; ++at) {
+      value = value * 16 + static_cast<uint32_t>(HexDigitValue(pair[at]));
     }
     if (negative) value = 0u - value;
     output[i] = static_cast<unsigned char>(value);

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "streams/byte_stream.h"
 #include "base/setup_status.h"
+#include "streams/byte_stream.h"
 
 namespace qdbupd {
 

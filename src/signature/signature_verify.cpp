@@ -8,12 +8,12 @@
 #include <cstring>
 #include <new>
 
-#include "streams/file_stream.h"
 #include "base/allocation.h"
 #include "platform/platform.h"
 #include "signature/digests.h"
 #include "signature/signature_format.h"
 #include "signature/signature_trailer.h"
+#include "streams/file_stream.h"
 
 namespace qdbupd {
 

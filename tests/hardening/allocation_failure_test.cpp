@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "base/allocation.h"
 #include "install/installation.h"
 #include "install/part_records.h"
 #include "package/product_package.h"
 #include "package_writer.h"
 #include "platform/testing.h"
-#include "base/allocation.h"
 #include "run/update_run.h"
 #include "signature/digests.h"
 #include "signature/signature_verify.h"

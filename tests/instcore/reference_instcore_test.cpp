@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <string>
 
+#include "base/setup_status.h"
 #include "folder_lock.h"
 #include "package_writer.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
-#include "base/setup_status.h"
 #include "setup/setup_entry_points.h"
 #include "support/reg_writer.h"
 #include "support/test_files.h"

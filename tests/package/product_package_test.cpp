@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "streams/memory_stream.h"
 #include "package/package_format.h"
 #include "package_writer.h"
+#include "streams/memory_stream.h"
 #include "support/test_files.h"
 
 // The peak memory of the process tells whether the reader touched the

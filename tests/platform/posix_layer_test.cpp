@@ -11,8 +11,8 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/posix/code_page.h"
 #include "platform/posix.h"
+#include "platform/posix/code_page.h"
 #include "platform/testing.h"
 #include "support/reg_writer.h"
 #include "support/test_files.h"

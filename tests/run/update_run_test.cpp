@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "package_writer.h"
-#include "run/command_line.h"
 #include "platform/testing.h"
+#include "run/command_line.h"
 #include "support/reg_writer.h"
 #include "support/signed_files.h"
 #include "support/test_files.h"

@@ -33,13 +33,13 @@
 #include <utility>
 #include <vector>
 
-#include "install/installation.h"
-#include "install/part_records.h"
-#include "folder_lock.h"
-#include "instcore_os.h"
-#include "package/product_package.h"
 #include "base/join_path.h"
 #include "base/setup_status.h"
+#include "folder_lock.h"
+#include "install/installation.h"
+#include "install/part_records.h"
+#include "instcore_os.h"
+#include "package/product_package.h"
 #include "setup/setup_entry_points.h"
 #include "setup_ini.h"
 

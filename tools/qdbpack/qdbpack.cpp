@@ -15,10 +15,11 @@
 
 #include "install/part_records.h"
 #include "output_file.h"
-#include "tool_commands.h"
 #include "package/package_format.h"
 #include "package/product_package.h"
 #include "package_writer.h"
+#include "platform/ascii.h"
+#include "tool_commands.h"
 
 namespace qdbupd::qdbpack {
 namespace {
@@ -64,8 +65,6 @@ int UsageError(const std::string& message) {
   return kExitUsage;
 }
 
-bool IsHex(char c) { return std::strchr("0123456789abcdefABCDEF", c) != nullptr && c; }
-
 // Decimal, 0x-hexadecimal, or (when displayForm) "XXXXXX-XX", each within
 // 32 bits.
 bool ParseNumber(const std::string& text, bool displayForm, uint32_t* value) {
@@ -74,7 +73,7 @@ bool ParseNumber(const std::string& text, bool displayForm, uint32_t* value) {
   if (displayForm && text.size() == 9 && text[6] == '-') {
     for (size_t i = 0; i < text.size(); ++i) {
       if (i == 6) continue;
-      if (!IsHex(text[i])) return false;
+      if (HexDigitValue(text[i]) < 0) return false;
     }
     *value = static_cast<uint32_t>(std::stoul(text.substr(0, 6), nullptr, 16) << 8 |
                                    std::stoul(text.substr(7), nullptr, 16));
@@ -83,8 +82,9 @@ bool ParseNumber(const std::string& text, bool displayForm, uint32_t* value) {
   if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
     if (text.size() > 10) return false;
     for (size_t i = 2; i < text.size(); ++i) {
-      if (!IsHex(text[i])) return false;
-      number = number * 16 + static_cast<uint64_t>(std::stoul(text.substr(i, 1), nullptr, 16));
+      const int digit = HexDigitValue(text[i]);
+      if (digit < 0) return false;
+      number = number * 16 + static_cast<uint64_t>(digit);
     }
   } else {
     if (text.size() > 10) return false;

@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "output_file.h"
-#include "tool_commands.h"
 #include "signature/signature_format.h"
 #include "signature/signature_trailer.h"
 #include "signature/signature_verify.h"
 #include "signing.h"
+#include "tool_commands.h"
 
 namespace qdbupd::qdbsign {
 namespace {

@@ -14,9 +14,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "streams/memory_stream.h"
 #include "signature/digests.h"
 #include "signature/signature_format.h"
+#include "streams/memory_stream.h"
 
 namespace qdbupd::qdbsign {
 

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/ascii.h"
+#include "platform/little_endian.h"
 #include "platform/platform.h"
 
 namespace qdbupd::platform {
@@ -288,9 +289,7 @@ std::u16string ConvertToUtf16(uint32_t codePage, std::string_view bytes) {
     size_t done = iconv(converter->get(), &in, &inLeft, &outPtr, &outLeft);
     const int error = errno;
     for (char* p = chunk; p + 1 < outPtr; p += 2) {
-      result.push_back(
-          static_cast<char16_t>(static_cast<unsigned char>(p[0]) |
-                                static_cast<unsigned char>(p[1]) << 8));
+      result.push_back(static_cast<char16_t>(LoadLittleEndian16(p)));
     }
     if (done == static_cast<size_t>(-1) && error != E2BIG) {
       // A byte that does not decode, or a character cut off at the end.

@@ -13,8 +13,8 @@
 
 #include "platform/errno_to_win_error.h"
 #include "platform/platform.h"
-#include "platform/posix/last_error.h"
 #include "platform/posix.h"
+#include "platform/posix/last_error.h"
 #include "platform/posix/whole_file.h"
 
 namespace qdbupd::platform {

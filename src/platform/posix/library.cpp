@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/posix/last_error.h"
 #include "platform/posix.h"
+#include "platform/posix/last_error.h"
 
 namespace qdbupd::platform {
 

@@ -20,8 +20,8 @@
 
 #include "platform/ascii.h"
 #include "platform/platform.h"
-#include "platform/posix/code_page.h"
 #include "platform/posix.h"
+#include "platform/posix/code_page.h"
 #include "platform/posix/whole_file.h"
 
 namespace qdbupd::platform {

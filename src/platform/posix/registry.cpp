@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/little_endian.h"
 #include "platform/platform.h"
 #include "platform/posix/code_page.h"
 #include "platform/posix/registry_file.h"
@@ -40,9 +41,7 @@ std::string AnsiData(const RegistryValue& value) {
   std::u16string units;
   units.reserve(value.data.size() / 2);
   for (size_t i = 0; i + 1 < value.data.size(); i += 2) {
-    units.push_back(static_cast<char16_t>(
-        static_cast<unsigned char>(value.data[i]) |
-        static_cast<unsigned char>(value.data[i + 1]) << 8));
+    units.push_back(static_cast<char16_t>(LoadLittleEndian16(&value.data[i])));
   }
   return ConvertToAnsi(units);
 }

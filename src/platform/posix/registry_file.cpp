@@ -1,5 +1,7 @@
 #include "platform/posix/registry_file.h"
 
+#include "platform/ascii.h"
+#include "platform/little_endian.h"
 #include "platform/posix/code_page.h"
 
 namespace qdbupd::platform {
@@ -36,12 +38,6 @@ char16_t UpperCase(char16_t c) {
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
-int HexDigit(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
 
 std::u16string_view SkipBlanks(std::u16string_view text) {
   size_t i = 0;
@@ -82,9 +78,7 @@ std::u16string DecodeFile(std::string_view bytes) {
     std::u16string text;
     text.reserve(bytes.size() / 2);
     for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-      text.push_back(
-          static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                static_cast<unsigned char>(bytes[i + 1]) << 8));
+      text.push_back(static_cast<char16_t>(LoadLittleEndian16(&bytes[i])));
     }
     return text;
   }
@@ -241,8 +235,8 @@ class Parser {
       uint32_t number = 0;
       std::u16string_view rest = SkipBlanks(data.substr(6));
       size_t digits = 0;
-      while (digits < rest.size() && HexDigit(rest[digits]) >= 0) {
-        number = number << 4 | static_cast<uint32_t>(HexDigit(rest[digits]));
+      while (digits < rest.size() && HexDigitValue(rest[digits]) >= 0) {
+        number = number << 4 | static_cast<uint32_t>(HexDigitValue(rest[digits]));
         ++digits;
       }
       if (digits == 0 || digits > 8 || !IsLineEnd(rest.substr(digits)))
@@ -261,8 +255,8 @@ class Parser {
       std::u16string_view rest = data.substr(4);
       uint32_t type = 0;
       size_t digits = 0;
-      while (digits < rest.size() && HexDigit(rest[digits]) >= 0) {
-        type = type << 4 | static_cast<uint32_t>(HexDigit(rest[digits]));
+      while (digits < rest.size() && HexDigitValue(rest[digits]) >= 0) {
+        type = type << 4 | static_cast<uint32_t>(HexDigitValue(rest[digits]));
         ++digits;
       }
       if (digits == 0 || digits > 8 || rest.substr(digits, 2) != u"):")
@@ -287,8 +281,8 @@ class Parser {
         }
         uint32_t byte = 0;
         size_t start = i;
-        while (i < text.size() && HexDigit(text[i]) >= 0 && byte <= 0xFF) {
-          byte = byte << 4 | static_cast<uint32_t>(HexDigit(text[i]));
+        while (i < text.size() && HexDigitValue(text[i]) >= 0 && byte <= 0xFF) {
+          byte = byte << 4 | static_cast<uint32_t>(HexDigitValue(text[i]));
           ++i;
         }
         if (i == start || byte > 0xFF) return false;
@@ -304,7 +298,7 @@ class Parser {
         if (!lines_.Next(&line)) return true;  // the file ends: what was read
         std::u16string_view content = SkipBlanks(line);
         if (content.empty() || content.front() == u';') continue;
-        if (HexDigit(content.front()) < 0) {
+        if (HexDigitValue(content.front()) < 0) {
           // Not a continuation after all: the value is broken, the line is
           // read as a line of its own.
           lines_.PutBack(line);

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/little_endian.h"
 #include "platform/testing.h"
 
 namespace qdbupd::platform::testing {
@@ -142,9 +143,7 @@ bool FixtureText(const std::string& bytes, std::wstring* text) {
       static_cast<unsigned char>(bytes[1]) == 0xFE) {
     text->clear();
     for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-      text->push_back(
-          static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
-                               static_cast<unsigned char>(bytes[i + 1]) << 8));
+      text->push_back(static_cast<wchar_t>(LoadLittleEndian16(&bytes[i])));
     }
     return true;
   }
