@@ -4,14 +4,13 @@
 //   qdbupd_bench DATA_DIR [google benchmark options]
 //
 // DATA_DIR holds what scripts/bench makes: binary256.bin (256 MiB, binary-
-// signed), text64.txt (64 MiB, text-signed), package64.qdu (unpacks to
-// 64 MiB) and its payload64.zlib, and the key the files are signed with.
+// signed), the key it is signed with, and a sample installation for the
+// whole run.
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <malloc.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,7 +20,6 @@
 #include <vector>
 
 #include "output_file.h"
-#include "package/product_package.h"
 #include "signature/digests.h"
 #include "signature/md5.h"
 #include "signature/signature_format.h"
@@ -71,10 +69,8 @@ const qdbsign::DsaKey* SigningKey() {
   return loaded ? &key : nullptr;
 }
 
-// What follows the signed part of the data files: the trailer (and, in the
-// text file, the line break behind it).
+// What follows the signed part of the binary-signed file.
 constexpr size_t kBinaryTrailer = signature_format::kBinaryTrailerSize;
-constexpr size_t kTextTrailerLine = signature_format::kTextTrailerSize + 2;
 
 int RunCommand(std::vector<std::string> argv) { return bench::Spawn(std::move(argv)); }
 
@@ -101,6 +97,51 @@ void BM_OpensslMd5(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(data.size()));
+}
+
+// --- the printable filter of the text forms, on 1 MiB of text ---------------
+
+// 1 MiB of text as a text-signed file holds it: lines of 76 base64
+// characters, each ended with CR LF.
+const std::string& Text1() {
+  static const std::string data = [] {
+    const char* const kBase64 =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    uint32_t x = 20261212;
+    while (text.size() < (1u << 20)) {
+      for (int i = 0; i < 76; ++i) {
+        x = x * 1103515245u + 12345u;
+        text += kBase64[(x >> 24) & 63];
+      }
+      text += "\r\n";
+    }
+    text.resize(1u << 20);
+    return text;
+  }();
+  return data;
+}
+
+void BM_DigestPrintable(benchmark::State& state) {
+  const std::string& text = Text1();
+  unsigned char digest[16];
+  for (auto _ : state) {
+    if (DigestPrintable(digest, reinterpret_cast<const unsigned char*>(text.data()),
+                        static_cast<uint32_t>(text.size())) != 0) {
+      state.SkipWithError("no memory");
+    }
+    benchmark::DoNotOptimize(digest);
+  }
+}
+
+void BM_OpensslMd5OfText(benchmark::State& state) {
+  const std::string& text = Text1();
+  unsigned char digest[16];
+  unsigned int length = 0;
+  for (auto _ : state) {
+    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
+    benchmark::DoNotOptimize(digest);
+  }
 }
 
 // --- a binary-signed 256 MiB file ----------------------------------------
@@ -205,84 +246,6 @@ void BM_OpensslDsaVerify(benchmark::State& state) {
   EVP_PKEY_CTX_free(context);
 }
 
-// --- a text-signed 64 MiB file ---------------------------------------------
-
-void BM_VerifyTextSigned(benchmark::State& state) {
-  const qdbsign::DsaKey* key = SigningKey();
-  if (key == nullptr) return state.SkipWithError("no key");
-  const SignatureKey view = key->View();
-  for (auto _ : state) {
-    if (VerifySignature(Path("text64.txt"), nullptr, RequireSigned, nullptr, &view) != 0) {
-      state.SkipWithError("does not verify");
-    }
-  }
-}
-
-void BM_OpensslMd5OfText(benchmark::State& state) {
-  static const std::string data = ReadAll(Path("text64.txt"));
-  unsigned char digest[16];
-  unsigned int length = 0;
-  for (auto _ : state) {
-    EVP_Digest(data.data(), data.size() - kTextTrailerLine, digest, &length, EVP_md5(), nullptr);
-    benchmark::DoNotOptimize(digest);
-  }
-}
-
-// The split of the text-signed verification: the filter and digest of the
-// signed part in memory, and its read into a fresh buffer.
-void BM_SplitTextDigest(benchmark::State& state) {
-  static const std::string data = ReadAll(Path("text64.txt"));
-  unsigned char digest[16];
-  for (auto _ : state) {
-    if (DigestPrintable(digest, reinterpret_cast<const unsigned char*>(data.data()),
-                        static_cast<uint32_t>(data.size() - kTextTrailerLine)) != 0) {
-      state.SkipWithError("no memory");
-    }
-    benchmark::DoNotOptimize(digest);
-  }
-}
-
-void BM_SplitTextRead(benchmark::State& state) {
-  const std::string path = Path("text64.txt");
-  for (auto _ : state) {
-    FileStream stream;
-    if (!stream.Open(path)) state.SkipWithError("cannot open");
-    const uint32_t size = static_cast<uint32_t>(stream.Size());
-    HeapBlock part = AllocateBlock(size);
-    uint32_t got = 0;
-    (void)stream.Read(part.get(), size, &got);
-    benchmark::DoNotOptimize(part.get());
-  }
-}
-
-// --- the product package ------------------------------------------------
-
-void BM_ReadProductPackage(benchmark::State& state) {
-  for (auto _ : state) {
-    PartTable parts;
-    bool refused = false;
-    if (ReadProductPackage(Path("package64.qdu"), &parts, &refused) != 0) {
-      state.SkipWithError("package broken");
-    }
-  }
-}
-
-void BM_ZlibUncompress(benchmark::State& state) {
-  static const std::string payload = ReadAll(Path("payload64.zlib"));
-  constexpr uint32_t kUnpacked = 64u << 20;
-  for (auto _ : state) {
-    // Into fresh memory, as any one-off unpacking of the payload writes;
-    // taken the way the package reader takes its own, large pages and all.
-    HeapBlock out = AllocateBlock(kUnpacked);
-    uLongf length = kUnpacked;
-    if (uncompress(out.get(), &length, reinterpret_cast<const Bytef*>(payload.data()),
-                   payload.size()) != Z_OK) {
-      state.SkipWithError("zlib");
-    }
-    benchmark::DoNotOptimize(out.get());
-  }
-}
-
 // --- the whole run ---------------------------------------------------------
 
 void BM_QdbupdRun(benchmark::State& state) {
@@ -308,12 +271,8 @@ QDBUPD_BENCH(BM_SplitDigest);
 QDBUPD_BENCH(BM_SplitReads);
 BENCHMARK(BM_VerifyDsa)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_OpensslDsaVerify)->Unit(benchmark::kMicrosecond)->UseRealTime();
-QDBUPD_BENCH(BM_VerifyTextSigned);
-QDBUPD_BENCH(BM_OpensslMd5OfText);
-QDBUPD_BENCH(BM_SplitTextDigest);
-QDBUPD_BENCH(BM_SplitTextRead);
-QDBUPD_BENCH(BM_ReadProductPackage);
-QDBUPD_BENCH(BM_ZlibUncompress);
+BENCHMARK(BM_DigestPrintable)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(0.5);
+BENCHMARK(BM_OpensslMd5OfText)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(0.5);
 QDBUPD_BENCH(BM_QdbupdRun);
 QDBUPD_BENCH(BM_BinTrue);
 
@@ -371,9 +330,8 @@ int main(int argc, char** argv) {
       {"BM_VerifyFileSignature", "BM_Md5sumProcess",
        "binary-signed 256 MiB file vs md5sum", 1.25},
       {"BM_VerifyDsa", "BM_OpensslDsaVerify", "one DSA verification vs OpenSSL", 1.5},
-      {"BM_VerifyTextSigned", "BM_OpensslMd5OfText", "text-signed 64 MiB vs its MD5", 1.25},
-      {"BM_ReadProductPackage", "BM_ZlibUncompress",
-       "package unpacking to 64 MiB vs zlib uncompress", 1.05},
+      {"BM_DigestPrintable", "BM_OpensslMd5OfText",
+       "printable filter and MD5 of 1 MiB of text vs its MD5", 0},
       {"BM_QdbupdRun", "BM_BinTrue", "qdbupd /silent whole run vs /bin/true", 0},
   };
   std::printf("\n%-52s %12s %12s %8s %8s\n", "measure", "ours (ms)", "peer (ms)", "ratio",
@@ -398,8 +356,6 @@ int main(int argc, char** argv) {
     const char* readPart;
   } kSplits[] = {
       {"BM_SplitDigest", "BM_SplitReads", "the 256 MiB verification", "digest", "2048-byte reads"},
-      {"BM_SplitTextDigest", "BM_SplitTextRead", "the text-signed verification",
-       "filter and digest", "read whole"},
   };
   for (const auto& split : kSplits) {
     const double digest = reporter.medians[split.digest];

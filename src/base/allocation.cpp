@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 
-#include "platform/platform.h"
-
 namespace qdbupd {
 
 namespace {
@@ -11,14 +9,6 @@ namespace {
 // One run is one thread: plain counters suffice.
 uint64_t counted = 0;
 uint64_t failAt = 0;
-
-// Blocks from this size on are filled faster on large pages.
-constexpr size_t kLargeBlock = 4u << 20;
-
-void* Prepared(void* block, size_t size) {
-  if (block != nullptr && size >= kLargeBlock) platform::PreferLargePages(block, size);
-  return block;
-}
 
 }  // namespace
 
@@ -36,12 +26,12 @@ uint64_t AllocationsCounted() { return counted; }
 
 void* AllocateBytes(size_t size) {
   if (AllocationMustFail()) return nullptr;
-  return Prepared(std::malloc(size == 0 ? 1 : size), size);
+  return std::malloc(size == 0 ? 1 : size);
 }
 
 void* AllocateZeroedBytes(size_t size) {
   if (AllocationMustFail()) return nullptr;
-  return Prepared(std::calloc(size == 0 ? 1 : size, 1), size);
+  return std::calloc(size == 0 ? 1 : size, 1);
 }
 
 void ReleaseBytes(const void* block) { std::free(const_cast<void*>(block)); }

@@ -169,15 +169,6 @@ uint32_t LastErrorCode();
 bool CopyFileOver(const char* from, const char* to);
 
 // ---------------------------------------------------------------------------
-// Memory.
-
-// Asks that a large heap block, not yet touched, be backed by large pages
-// where the system has them (POSIX: madvise MADV_HUGEPAGE on the block's
-// whole 2 MiB pages), so that filling it costs fewer page faults.  Nothing
-// is promised; Windows does nothing.
-void PreferLargePages(void* block, size_t size);
-
-// ---------------------------------------------------------------------------
 // The C runtime's low-level file calls.
 
 constexpr int kSeekSet = 0;

@@ -4,10 +4,6 @@
 #include <cstring>
 #include <memory>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "base/allocation.h"
 #include "platform/platform.h"
 #include "streams/file_stream.h"
@@ -24,7 +20,9 @@ constexpr uint32_t kFilterChunk = 512;
 bool IsPrintable(unsigned char byte) { return byte >= 0x20 && byte <= 0x7F; }
 bool IsLineEnd(unsigned char byte) { return byte == 0x0A || byte == 0x0D; }
 
-#if !defined(__SSE2__)
+// The filter reads eight bytes as one word whose lowest byte comes first.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a little-endian target");
+
 // The bytes of a little-endian word that lie outside 0x20 to 0x7F, as their
 // top bits: a byte with its own top bit set, or one below 0x20 (found by
 // the borrow of the subtraction).  A borrow may also mark bytes above such
@@ -34,7 +32,6 @@ uint64_t UnprintableBytes(uint64_t word) {
   constexpr uint64_t kTopBits = 0x8080808080808080ull;
   return (((word - kSpaces) & ~word) | word) & kTopBits;
 }
-#endif
 
 }  // namespace
 
@@ -80,28 +77,9 @@ SetupStatus DigestPrintable(unsigned char digest[Md5::kDigestSize],
   for (uint32_t at = 0; at < length;) {
     const uint32_t end = length - at < capacity ? length : at + capacity;
     uint32_t count = 0;
-    // Sixteen (or eight) bytes are stored at a time, and the count moves
-    // past those before the first byte that is not printable, which is
-    // skipped; text is printable but for its line ends, so most steps keep
-    // all of them.
-#if defined(__SSE2__)
-    const __m128i space = _mm_set1_epi8(0x20);
-    while (end - at >= 16) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count), bytes);
-      // Signed: the bytes from 0x80 on are below 0x20 too.
-      const unsigned unprintable =
-          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, space)));
-      if (unprintable == 0) {
-        count += 16;
-        at += 16;
-      } else {
-        const uint32_t before = static_cast<uint32_t>(__builtin_ctz(unprintable));
-        count += before;
-        at += before + 1;
-      }
-    }
-#elif defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Eight bytes are stored at a time, and the count moves past those
+    // before the first byte that is not printable, which is skipped; text
+    // is printable but for its line ends, so most steps keep all eight.
     while (end - at >= 8) {
       uint64_t word;
       std::memcpy(&word, data + at, 8);
@@ -116,7 +94,6 @@ SetupStatus DigestPrintable(unsigned char digest[Md5::kDigestSize],
         at += before + 1;
       }
     }
-#endif
     for (; at < end; ++at) {
       // Written always, kept when printable: no branch to mispredict.
       out[count] = data[at];
