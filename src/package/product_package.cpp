@@ -2,8 +2,6 @@
 
 #include <zlib.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -24,17 +22,26 @@ namespace format = package_format;
 struct WalkFailure {};
 
 // The observer hears of a refusal once, at the first failure.
-void Refuse(PackageObserver* observer, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
+void Refuse(PackageObserver* observer, const PackageRefusal& refusal) {
+  if (observer) observer->OnRefusal(refusal);
+}
 
-void Refuse(PackageObserver* observer, const char* format, ...) {
-  if (observer == nullptr) return;
-  char reason[256];
-  va_list arguments;
-  va_start(arguments, format);
-  std::vsnprintf(reason, sizeof reason, format, arguments);
-  va_end(arguments);
-  observer->OnRefusal(reason);
+PackageRefusal Refusal(RefusalReason reason, uint32_t offset = 0, uint32_t value = 0) {
+  PackageRefusal refusal;
+  refusal.reason = reason;
+  refusal.offset = offset;
+  refusal.value = value;
+  return refusal;
+}
+
+// A chunk whose header, or whose payload, does not fit in what is left.
+PackageRefusal ChunkRefusal(RefusalReason reason, uint32_t offset, uint32_t tag,
+                            uint32_t length, uint32_t left, bool insidePart) {
+  PackageRefusal refusal = Refusal(reason, offset, length);
+  refusal.tag = tag;
+  refusal.left = left;
+  refusal.insidePart = insidePart;
+  return refusal;
 }
 
 // A NAME or TYPE copied out of the payload.  A TYPE is read as text, up to
@@ -102,33 +109,6 @@ bool ReadChunkHeader(ByteStream* stream, ChunkHeader* header) {
   return true;
 }
 
-// Why zlib refused a stream, in zlib's own words, for the observer: the
-// stream is unpacked again into a scratch buffer to see where it stops.
-const char* ZlibFailure(const unsigned char* packed, uint32_t packedSize,
-                        uint32_t unpackedSize) {
-  z_stream stream{};
-  if (inflateInit(&stream) != Z_OK) return "zlib cannot start";
-  unsigned char scratch[16384];
-  stream.next_in = const_cast<unsigned char*>(packed);
-  stream.avail_in = packedSize;
-  int result;
-  do {
-    stream.next_out = scratch;
-    stream.avail_out = sizeof scratch;
-    result = inflate(&stream, Z_NO_FLUSH);
-  } while (result == Z_OK && stream.total_out <= unpackedSize);
-  const char* why;  // zlib's messages are static texts
-  if (result == Z_STREAM_END || stream.total_out > unpackedSize) {
-    why = "it unpacks to more than U bytes";
-  } else if (result == Z_BUF_ERROR) {
-    why = "the stream is cut short";
-  } else {
-    why = stream.msg ? stream.msg : zError(result);
-  }
-  inflateEnd(&stream);
-  return why;
-}
-
 }  // namespace
 
 uint32_t UnpackPackage(ByteStream* stream, PackageData* data, uint32_t* size,
@@ -138,17 +118,15 @@ uint32_t UnpackPackage(ByteStream* stream, PackageData* data, uint32_t* size,
   uint32_t got = 0;
   if (!stream->Read(magic, format::kMagicSize, &got) ||
       got != format::kMagicSize) {
-    Refuse(observer, "the file is shorter than its %u-byte header",
-           format::kHeaderSize);
+    Refuse(observer, Refusal(RefusalReason::kShorterThanHeader, 0, format::kHeaderSize));
     return kSetupDataInvalid;
   }
   if (std::memcmp(magic, format::kMagic, format::kMagicSize) != 0) {
-    Refuse(observer, "offset 0: the magic is not \"%s\"", format::kMagic);
+    Refuse(observer, Refusal(RefusalReason::kWrongMagic));
     return kSetupDataInvalid;
   }
   if (stream->Size() - stream->position < format::kHeaderSize - format::kMagicSize) {
-    Refuse(observer, "the file is shorter than its %u-byte header",
-           format::kHeaderSize);
+    Refuse(observer, Refusal(RefusalReason::kShorterThanHeader, 0, format::kHeaderSize));
     return kSetupDataInvalid;
   }
   const uint32_t unpackedSize = stream->ReadU32();
@@ -159,23 +137,22 @@ uint32_t UnpackPackage(ByteStream* stream, PackageData* data, uint32_t* size,
   // more than the data really unpacked.
   PackageData unpacked = AllocateBlock(unpackedSize);
   if (!unpacked) {
-    Refuse(observer, "offset %u: no memory for the %u bytes of U",
-           format::kUnpackedSizeOffset, unpackedSize);
+    Refuse(observer, Refusal(RefusalReason::kNoMemoryForUnpacked,
+                             format::kUnpackedSizeOffset, unpackedSize));
     return platform::kErrorNotEnoughMemory;
   }
   HeldBlock packed(stream, stream->ReadBlock(packedSize));
   if (packed.get() == nullptr) {
-    Refuse(observer, "offset %u: no memory for the %u bytes of P",
-           format::kPackedSizeOffset, packedSize);
+    Refuse(observer, Refusal(RefusalReason::kNoMemoryForPacked,
+                             format::kPackedSizeOffset, packedSize));
     return platform::kErrorNotEnoughMemory;
   }
   uLongf produced = unpackedSize;
   const int result =
       uncompress(unpacked.get(), &produced, packed.get(), packedSize);
   if (result != Z_OK) {
-    Refuse(observer, "offset %u: the zlib stream does not unpack: %s",
-           format::kHeaderSize,
-           observer ? ZlibFailure(packed.get(), packedSize, unpackedSize) : "");
+    Refuse(observer, Refusal(RefusalReason::kStreamDoesNotUnpack, format::kHeaderSize,
+                             static_cast<uint32_t>(result)));
     return kSetupDataInvalid;
   }
   if (observer) observer->OnUnpacked(static_cast<uint32_t>(produced));
@@ -188,7 +165,7 @@ uint32_t LoadPackageData(const std::string& path, PackageData* data,
                          uint32_t* size, PackageObserver* observer) {
   FileStream stream;
   if (!stream.Open(path)) {
-    Refuse(observer, "the file cannot be opened (error %u)", stream.lastError);
+    Refuse(observer, Refusal(RefusalReason::kCannotOpen, 0, stream.lastError));
     return stream.lastError;
   }
   const uint32_t status = UnpackPackage(&stream, data, size, observer);
@@ -203,13 +180,14 @@ SetupStatus ParsePartChunk(ByteStream* stream, PartTable* parts,
   int32_t version = kNoVersion;
   bool hasVersion = false;
   bool error = false;
-  char errorReason[128] = "";
+  PackageRefusal refusal;  // the first error's, when error
   const uint32_t end = stream->Size();
   while (stream->position < end) {
     ChunkHeader chunk;
     if (!ReadChunkHeader(stream, &chunk)) {
-      Refuse(observer, "offset %u: %u bytes inside PART, too few for a chunk",
-             payloadOffset + chunk.offset, end - chunk.offset);
+      Refuse(observer, ChunkRefusal(RefusalReason::kChunkHeaderCutShort,
+                                    payloadOffset + chunk.offset, 0, 0,
+                                    end - chunk.offset, true));
       return kSetupDataInvalid;
     }
     if (observer) {
@@ -219,11 +197,9 @@ SetupStatus ParsePartChunk(ByteStream* stream, PartTable* parts,
                        chunk.tag == format::kTagType ||
                        chunk.tag == format::kTagVersion;
     if (known && !chunk.fits) {
-      Refuse(observer,
-             "offset %u: %s of %u bytes runs past the end of its PART (%u "
-             "bytes left)",
-             payloadOffset + chunk.offset, format::TagText(chunk.tag).text,
-             chunk.length, end - chunk.offset - format::kChunkHeaderSize);
+      Refuse(observer, ChunkRefusal(RefusalReason::kChunkPastEnd,
+                                    payloadOffset + chunk.offset, chunk.tag, chunk.length,
+                                    end - chunk.offset - format::kChunkHeaderSize, true));
       return kSetupDataInvalid;
     }
     if (chunk.tag == format::kTagName || chunk.tag == format::kTagType) {
@@ -238,10 +214,8 @@ SetupStatus ParsePartChunk(ByteStream* stream, PartTable* parts,
         hasVersion = true;
       } else if (!error) {
         error = true;
-        std::snprintf(errorReason, sizeof errorReason,
-                      "offset %u: VERS of %u bytes, not %u",
-                      payloadOffset + chunk.offset, chunk.length,
-                      format::kVersionSize);
+        refusal = Refusal(RefusalReason::kVersionSizeWrong, payloadOffset + chunk.offset,
+                          chunk.length);
       }
     }
     if (!chunk.fits) break;  // an unknown chunk past the end ends the part
@@ -251,20 +225,18 @@ SetupStatus ParsePartChunk(ByteStream* stream, PartTable* parts,
   // compare a version that the package never gave.
   if (!error && name.empty()) {
     error = true;
-    std::snprintf(errorReason, sizeof errorReason,
-                  "PART at offset %u has no NAME", payloadOffset);
+    refusal = Refusal(RefusalReason::kPartWithoutName, payloadOffset);
   }
   if (!error && !hasVersion) {
     error = true;
-    std::snprintf(errorReason, sizeof errorReason,
-                  "PART at offset %u has no VERS", payloadOffset);
+    refusal = Refusal(RefusalReason::kPartWithoutVersion, payloadOffset);
   }
   const PartKind kind = PartKindFromName(type.str());
   if (observer) observer->OnPart(kind, type.str(), name.str(), hasVersion, version);
   PartRecord* record = parts->Slot(kind);
   if (record == nullptr) return 0;  // a kind without a record is passed over
   if (error) {
-    Refuse(observer, "%s", errorReason);
+    Refuse(observer, refusal);
     return kSetupDataInvalid;
   }
   record->offeredName = name.str();
@@ -284,8 +256,8 @@ SetupStatus WalkPackageChunks(unsigned char* data, uint32_t size,
     while (stream.position < stream.Size()) {
       ChunkHeader chunk;
       if (!ReadChunkHeader(&stream, &chunk)) {
-        Refuse(observer, "offset %u: %u bytes at the end, too few for a chunk",
-               chunk.offset, size - chunk.offset);
+        Refuse(observer, ChunkRefusal(RefusalReason::kChunkHeaderCutShort, chunk.offset, 0,
+                                      0, size - chunk.offset, false));
         throw WalkFailure{};
       }
       if (observer) observer->OnChunk(0, chunk.offset, chunk.tag, chunk.length);
@@ -295,11 +267,8 @@ SetupStatus WalkPackageChunks(unsigned char* data, uint32_t size,
       const unsigned char* block =
           known ? stream.ReadBlock(chunk.length) : nullptr;
       if (known && block == nullptr) {
-        Refuse(observer,
-               "offset %u: %s of %u bytes runs past the end of the data (%u "
-               "bytes left)",
-               chunk.offset, format::TagText(chunk.tag).text, chunk.length,
-               size - payload);
+        Refuse(observer, ChunkRefusal(RefusalReason::kChunkPastEnd, chunk.offset, chunk.tag,
+                                      chunk.length, size - payload, false));
         throw WalkFailure{};
       }
       if (chunk.tag == format::kTagRefused) {
@@ -326,7 +295,7 @@ SetupStatus WalkPackageChunks(unsigned char* data, uint32_t size,
   } catch (const std::bad_alloc&) {
     result = kSetupDataInvalid;
     try {
-      Refuse(observer, "memory ran out while the chunks were read");
+      Refuse(observer, Refusal(RefusalReason::kOutOfMemory));
     } catch (...) {
       // An observer that cannot take the news changes nothing.
     }

@@ -15,6 +15,35 @@
 
 namespace qdbupd {
 
+// Why the reader refuses a package.  The numbers of a refusal (below) that
+// each reason fills are named beside it.
+enum class RefusalReason {
+  kCannotOpen = 0,           // value: the Windows error code of the open
+  kShorterThanHeader = 1,    // value: the header's size
+  kWrongMagic = 2,           // offset 0
+  kNoMemoryForUnpacked = 3,  // offset of U; value: U
+  kNoMemoryForPacked = 4,    // offset of P; value: P
+  kStreamDoesNotUnpack = 5,  // offset of the zlib stream; value: zlib's result
+  kChunkHeaderCutShort = 6,  // offset; left: the bytes there are
+  kChunkPastEnd = 7,         // offset, tag; value: its length; left: the
+                             // payload bytes there are
+  kVersionSizeWrong = 8,     // offset of the VERS; value: its length
+  kPartWithoutName = 9,      // offset of the PART's payload
+  kPartWithoutVersion = 10,  // offset of the PART's payload
+  kOutOfMemory = 11,         // memory ran out in the chunk walk
+};
+
+// A refusal as the reader reports it: a reason and the numbers that place
+// and explain it, never text.  Offsets are those of the observer's calls.
+struct PackageRefusal {
+  RefusalReason reason = RefusalReason::kOutOfMemory;
+  uint32_t offset = 0;
+  uint32_t tag = 0;
+  uint32_t value = 0;
+  uint32_t left = 0;
+  bool insidePart = false;  // a chunk of a PART's payload, not of the data
+};
+
 // Told what the reader meets on its way and, when it refuses a package,
 // where and why.  Tools use it to explain a package; the run passes none.
 // An exception thrown by an observer inside the chunk walk ends the walk
@@ -36,9 +65,8 @@ class PackageObserver {
   virtual void OnPart(PartKind /*kind*/, const std::string& /*type*/,
                       const std::string& /*name*/, bool /*hasVersion*/,
                       int32_t /*version*/) {}
-  // The reader refuses the package for reason (said once, at the first
-  // failure).
-  virtual void OnRefusal(const char* /*reason*/) {}
+  // The reader refuses the package (said once, at the first failure).
+  virtual void OnRefusal(const PackageRefusal& /*refusal*/) {}
 };
 
 // Unpacked package data, given back when it goes.

@@ -4,6 +4,7 @@
 #include "package/product_package.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <random>
@@ -240,6 +241,75 @@ TEST_F(ProductPackageTest, LoadReportsWhyTheFileCouldNotBeUnpacked) {
   EXPECT_EQ(LoadPackageData(dir_.File("bad.qdu"), &data, &size), kSetupDataInvalid);
   EXPECT_EQ(data, nullptr);
   EXPECT_EQ(size, 77u);
+}
+
+// The reader reports a refusal as a reason and the numbers that place it,
+// once, and nothing for a package it reads whole.
+TEST_F(ProductPackageTest, RefusalNamesItsReasonAndPlace) {
+  struct Recorder : PackageObserver {
+    void OnRefusal(const PackageRefusal& refusal) override {
+      last = refusal;
+      ++count;
+    }
+    PackageRefusal last;
+    int count = 0;
+  };
+  const std::string valid = Pack(Qdb() + SetupPart());
+  const std::string whole = Qdb() + SetupPart();
+  const std::string typeAndName = Chunk("TYPE", "qdb") + Chunk("NAME", "qdb");
+  const uint32_t adlerFailure = static_cast<uint32_t>(Z_DATA_ERROR);
+  const struct {
+    const char* name;
+    std::string file;
+    RefusalReason reason;
+    uint32_t offset;
+    uint32_t value;
+    uint32_t left;
+    bool insidePart;
+  } kCases[] = {
+      {"wrong magic", "kZVsetupFPkgFile" + valid.substr(16), RefusalReason::kWrongMagic, 0, 0, 0,
+       false},
+      {"header cut short", valid.substr(0, 22), RefusalReason::kShorterThanHeader, 0, 24, 0,
+       false},
+      {"Adler-32 mismatch", Flipped(valid, 1), RefusalReason::kStreamDoesNotUnpack, 24,
+       adlerFailure, 0, false},
+      {"VERS of 2 bytes", Pack(Part(typeAndName + Chunk("VERS", "12"))),
+       RefusalReason::kVersionSizeWrong, 8 + static_cast<uint32_t>(typeAndName.size()), 2, 0,
+       false},
+      {"no NAME", Pack(Part(Chunk("TYPE", "qdb") + Vers(kQdb))),
+       RefusalReason::kPartWithoutName, 8, 0, 0, false},
+      {"no VERS", Pack(Part(typeAndName)), RefusalReason::kPartWithoutVersion, 8, 0, 0, false},
+      {"chunk header cut short inside a PART", Pack(Part(typeAndName + "NAM")),
+       RefusalReason::kChunkHeaderCutShort, 8 + static_cast<uint32_t>(typeAndName.size()), 0,
+       3, true},
+      {"PART past the end", Pack(whole + "PART" + U32(100) + "x"), RefusalReason::kChunkPastEnd,
+       static_cast<uint32_t>(whole.size()), 100, 1, false},
+      {"1 byte after the last chunk", Pack(whole + "F"), RefusalReason::kChunkHeaderCutShort,
+       static_cast<uint32_t>(whole.size()), 0, 1, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Recorder recorder;
+    testing::WriteFile(dir_.File("p.qdu"), c.file);
+    EXPECT_EQ(ReadProductPackage(dir_.File("p.qdu"), &parts_, &refused_, &recorder),
+              kSetupDataInvalid);
+    EXPECT_EQ(recorder.count, 1);
+    EXPECT_EQ(recorder.last.reason, c.reason);
+    EXPECT_EQ(recorder.last.offset, c.offset);
+    EXPECT_EQ(recorder.last.value, c.value);
+    EXPECT_EQ(recorder.last.left, c.left);
+    EXPECT_EQ(recorder.last.insidePart, c.insidePart);
+  }
+  {
+    Recorder recorder;
+    testing::WriteFile(dir_.File("p.qdu"), valid);
+    EXPECT_EQ(ReadProductPackage(dir_.File("p.qdu"), &parts_, &refused_, &recorder), 0u);
+    EXPECT_EQ(recorder.count, 0);
+    EXPECT_EQ(ReadProductPackage(dir_.File("missing.qdu"), &parts_, &refused_, &recorder),
+              kSetupDataInvalid);
+    EXPECT_EQ(recorder.last.reason, RefusalReason::kCannotOpen);
+    EXPECT_EQ(recorder.last.value, 2u);
+  }
 }
 
 // A header that claims 4 GiB: where the allocation fails the read fails;

@@ -7,10 +7,13 @@
 // Exit codes: 0 fine, 1 a damaged or unreadable package (or an output file
 // that cannot be written), 2 bad usage.
 
+#include <zlib.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "install/part_records.h"
@@ -181,10 +184,42 @@ int Build(const std::vector<std::string>& args) {
   return kExitFine;
 }
 
-// Prints what the reader meets as it meets it.
+// Why zlib refused the package's stream, in zlib's own words: the stream is
+// unpacked again into a scratch buffer to see where it stops.  packed holds
+// the P bytes as the reader took them (zeros past the end of the file).
+std::string ZlibFailure(const std::string& packed, uint32_t unpackedSize) {
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) return "zlib cannot start";
+  unsigned char scratch[16384];
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+  stream.avail_in = static_cast<uInt>(packed.size());
+  int result;
+  do {
+    stream.next_out = scratch;
+    stream.avail_out = sizeof scratch;
+    result = inflate(&stream, Z_NO_FLUSH);
+  } while (result == Z_OK && stream.total_out <= unpackedSize);
+  std::string why;
+  if (result == Z_STREAM_END || stream.total_out > unpackedSize) {
+    why = "it unpacks to more than U bytes";
+  } else if (result == Z_BUF_ERROR) {
+    why = "the stream is cut short";
+  } else {
+    why = stream.msg ? stream.msg : zError(result);
+  }
+  inflateEnd(&stream);
+  return why;
+}
+
+// Prints what the reader meets as it meets it, and puts its refusal into
+// words.
 class ShowObserver : public PackageObserver {
  public:
+  explicit ShowObserver(std::string path) : path_(std::move(path)) {}
+
   void OnHeader(uint32_t fileSize, uint32_t unpackedSize, uint32_t packedSize) override {
+    unpackedSize_ = unpackedSize;
+    packedSize_ = packedSize;
     const uint64_t payloadEnd = uint64_t{package_format::kHeaderSize} + packedSize;
     std::printf("file: %u bytes\nheader: %u bytes, U %u (unpacked size), P %u (packed size)\n",
                 fileSize, package_format::kHeaderSize, unpackedSize, packedSize);
@@ -214,7 +249,7 @@ class ShowObserver : public PackageObserver {
     else if (kind == kPartProgram || kind == kPartNews) line += " (not updated: ignored)";
     parts_.push_back(line);
   }
-  void OnRefusal(const char* reason) override { reason_ = reason; }
+  void OnRefusal(const PackageRefusal& refusal) override { reason_ = Words(refusal); }
 
   void PrintSummary() const {
     std::printf("parts:\n");
@@ -230,6 +265,59 @@ class ShowObserver : public PackageObserver {
   const std::string& reason() const { return reason_; }
 
  private:
+  std::string Words(const PackageRefusal& refusal) const {
+    const std::string at = "offset " + std::to_string(refusal.offset) + ": ";
+    const std::string tag = package_format::TagText(refusal.tag).text;
+    const auto number = [](uint32_t value) { return std::to_string(value); };
+    switch (refusal.reason) {
+      case RefusalReason::kCannotOpen:
+        return "the file cannot be opened (error " + number(refusal.value) + ")";
+      case RefusalReason::kShorterThanHeader:
+        return "the file is shorter than its " + number(refusal.value) + "-byte header";
+      case RefusalReason::kWrongMagic:
+        return at + "the magic is not \"" + package_format::kMagic + "\"";
+      case RefusalReason::kNoMemoryForUnpacked:
+        return at + "no memory for the " + number(refusal.value) + " bytes of U";
+      case RefusalReason::kNoMemoryForPacked:
+        return at + "no memory for the " + number(refusal.value) + " bytes of P";
+      case RefusalReason::kStreamDoesNotUnpack:
+        return at + "the zlib stream does not unpack: " + StreamFailure();
+      case RefusalReason::kChunkHeaderCutShort:
+        return at + number(refusal.left) +
+               (refusal.insidePart ? " bytes inside PART, too few for a chunk"
+                                   : " bytes at the end, too few for a chunk");
+      case RefusalReason::kChunkPastEnd:
+        return at + tag + " of " + number(refusal.value) + " bytes runs past the end of " +
+               (refusal.insidePart ? "its PART" : "the data") + " (" + number(refusal.left) +
+               " bytes left)";
+      case RefusalReason::kVersionSizeWrong:
+        return at + "VERS of " + number(refusal.value) + " bytes, not " +
+               number(package_format::kVersionSize);
+      case RefusalReason::kPartWithoutName:
+        return "PART at offset " + number(refusal.offset) + " has no NAME";
+      case RefusalReason::kPartWithoutVersion:
+        return "PART at offset " + number(refusal.offset) + " has no VERS";
+      case RefusalReason::kOutOfMemory:
+        return "memory ran out while the chunks were read";
+    }
+    return "reason " + number(static_cast<uint32_t>(refusal.reason));
+  }
+
+  // What zlib says of the packed block, read again from the file.
+  std::string StreamFailure() const {
+    std::string file;
+    std::string error;
+    if (!tools::ReadInputFile(path_, &file, &error)) return error;
+    std::string packed = file.size() > package_format::kHeaderSize
+                             ? file.substr(package_format::kHeaderSize, packedSize_)
+                             : std::string();
+    packed.resize(packedSize_, '\0');
+    return ZlibFailure(packed, unpackedSize_);
+  }
+
+  std::string path_;
+  uint32_t unpackedSize_ = 0;
+  uint32_t packedSize_ = 0;
   std::vector<std::string> parts_;
   std::vector<uint32_t> refused_;
   std::string reason_;
@@ -249,7 +337,7 @@ int Show(const std::vector<std::string>& args) {
   if (path.empty()) return UsageError("show: FILE is missing");
 
   std::printf("%s\n", path.c_str());
-  ShowObserver observer;
+  ShowObserver observer(path);
   PartTable parts;
   bool refused = false;
   const SetupStatus status = ReadProductPackage(path, &parts, &refused, &observer);
