@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
   const std::string text = std::string(format::kTextMarker) + hex + format::kTextMarker;
   const std::string digest =
       std::string(format::kDigestMarker) + hex.substr(0, 32) + format::kDigestMarker;
-  qdbupd::testing::PeImage pe;
-  qdbupd::testing::PeImage wide;
+  qdbupd::test_support::PeImage pe;
+  qdbupd::test_support::PeImage wide;
   wide.machine = 0x8664;
   wide.wideLayout = true;
 
@@ -80,9 +80,9 @@ int main(int argc, char** argv) {
       Write(dir / "package_chunks", {chunks, Chunk("FORB", "123456"), chunks + "FOR"}) &&
       Write(dir / "signature_trailer",
             {std::string(100, 'b') + binary,
-             qdbupd::testing::WithCertificateTable(
+             qdbupd::test_support::WithCertificateTable(
                  pe.Headers() + "code" + binary + std::string(2, '\0'), pe),
-             qdbupd::testing::WithCertificateTable(wide.Headers() + "code" + binary, wide),
+             qdbupd::test_support::WithCertificateTable(wide.Headers() + "code" + binary, wide),
              "text\r\n" + text + "\r\n", "text\n" + digest + "\n"}) &&
       Write(dir / "digest_lines",
             {std::string("\x01") + "#" + "ab\r\n#c\r\nde", std::string("\xFF") + "a\tb\x80",

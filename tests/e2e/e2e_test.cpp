@@ -17,14 +17,14 @@
 
 #include "folder_lock.h"
 #include "package_writer.h"
-#include "platform/testing.h"
+#include "platform/test_services.h"
 #include "support/reg_writer.h"
 #include "support/test_files.h"
 
 namespace qdbupd {
 namespace {
 
-using testing::RegWriter;
+using test_support::RegWriter;
 
 const char kKey[] = "HKEY_LOCAL_MACHINE\\Software\\Brantel Software\\Pelnor\\4.0";
 const char kOemKey[] =
@@ -110,7 +110,7 @@ constexpr Shown kNotInstalledAscii = {
     "Pelnor 4 pravd?podobn? nen? nainstalov?n, nebo je instalace po?kozena.\n"
     "St?hn?te, pros?m, pln? instala?n? soubor a p?einstalujte."};
 
-std::string ProgramPath() { return testing::BuildMachinePath(QDBUPD_PROGRAM_PATH); }
+std::string ProgramPath() { return test_support::BuildMachinePath(QDBUPD_PROGRAM_PATH); }
 
 // What lies in the installation's setup folder as instcore.dll.
 enum class Library { kNone, kReference, kFake };
@@ -131,7 +131,7 @@ struct Row {
   Shown english;
   Shown czech;  // shown with "/lang cze" in a UTF-8 locale
   // What the installation must look like afterwards; null: unchanged.
-  std::function<void(const testing::TempDir&)> afterwards;
+  std::function<void(const test_support::TempDir&)> afterwards;
 };
 
 void Installed(RegWriter& r, const std::string& folder) {
@@ -155,11 +155,11 @@ std::string Package(int32_t qdb, int32_t setup, std::vector<uint32_t> refused = 
 }
 std::string Newer() { return Package(0x12AB3601, 1110); }
 
-void ExpectUpdated(const testing::TempDir& dir) {
-  EXPECT_EQ(testing::ReadFile(dir.File("Prog/setup/setup.ini")),
+void ExpectUpdated(const test_support::TempDir& dir) {
+  EXPECT_EQ(test_support::ReadFile(dir.File("Prog/setup/setup.ini")),
             "[Parts]\r\npart.program=program-456\r\npart.qdb=qdb-12AB3601\r\n"
             "part.setup=setup-456\r\n");
-  EXPECT_EQ(testing::ReadFile(dir.File("Prog/qdb/main.qdb")), "new");
+  EXPECT_EQ(test_support::ReadFile(dir.File("Prog/qdb/main.qdb")), "new");
 }
 
 const Row kRows[] = {
@@ -255,7 +255,7 @@ const Row kRows[] = {
 // Writes the installation below dir (registry, program and setup folders,
 // setup.ini, database file, setup library) and the storage folder "update"
 // with its database file and, when package is given, its package.
-void PrepareInstallation(const testing::TempDir& dir,
+void PrepareInstallation(const test_support::TempDir& dir,
                          const std::function<void(RegWriter&, const std::string&)>& keys,
                          const std::function<std::string()>& package, Library library,
                          const char* fakeScript) {
@@ -266,20 +266,20 @@ void PrepareInstallation(const testing::TempDir& dir,
     registry = dir.File("registry.reg");
     writer.Save(registry);
   }
-  ASSERT_TRUE(platform::testing::UseRegistryForChildren(registry));
-  testing::WriteFile(dir.File("Prog/setup/setup.ini"), kSetupIni);
-  testing::WriteFile(dir.File("Prog/qdb/main.qdb"), "old");
+  ASSERT_TRUE(platform::test_services::UseRegistryForChildren(registry));
+  test_support::WriteFile(dir.File("Prog/setup/setup.ini"), kSetupIni);
+  test_support::WriteFile(dir.File("Prog/qdb/main.qdb"), "old");
   if (library == Library::kReference) {
-    testing::CopyTestFile(testing::BuildMachinePath(QDBUPD_REFERENCE_INSTCORE),
+    test_support::CopyTestFile(test_support::BuildMachinePath(QDBUPD_REFERENCE_INSTCORE),
                       dir.File("Prog/setup/instcore.dll"));
   } else if (library == Library::kFake) {
-    testing::CopyTestFile(testing::BuildMachinePath(QDBUPD_FAKE_INSTCORE),
+    test_support::CopyTestFile(test_support::BuildMachinePath(QDBUPD_FAKE_INSTCORE),
                       dir.File("Prog/setup/instcore.dll"));
-    testing::WriteFile(dir.File("script.txt"), fakeScript);
-    platform::testing::SetEnvironment("QDBUPD_FAKE_INSTCORE", dir.File("script.txt").c_str());
+    test_support::WriteFile(dir.File("script.txt"), fakeScript);
+    platform::test_services::SetEnvironment("QDBUPD_FAKE_INSTCORE", dir.File("script.txt").c_str());
   }
-  testing::WriteFile(dir.File("update/qdb/main.qdb"), "new");
-  if (package) testing::WriteFile(dir.File("update/prod-ed_alpha.qdu"), package());
+  test_support::WriteFile(dir.File("update/qdb/main.qdb"), "new");
+  if (package) test_support::WriteFile(dir.File("update/prod-ed_alpha.qdu"), package());
 }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
@@ -287,17 +287,17 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 class EndToEndTest : public ::testing::TestWithParam<Row> {
  protected:
   void TearDown() override {
-    (void)platform::testing::UseRegistryForChildren("");
-    platform::testing::SetEnvironment("LC_ALL", nullptr);
-    platform::testing::SetEnvironment("QDBUPD_FAKE_INSTCORE", nullptr);
+    (void)platform::test_services::UseRegistryForChildren("");
+    platform::test_services::SetEnvironment("LC_ALL", nullptr);
+    platform::test_services::SetEnvironment("QDBUPD_FAKE_INSTCORE", nullptr);
   }
 
   // One run in a fresh installation; checks what it shows and leaves.
   void RunIn(const Row& row, const std::string& extraArguments, const char* locale,
              const Shown& expected) {
-    testing::TempDir dir;
+    test_support::TempDir dir;
     PrepareInstallation(dir, row.registry, row.package, row.library, row.fakeScript);
-    platform::testing::SetEnvironment("LC_ALL", locale);
+    platform::test_services::SetEnvironment("LC_ALL", locale);
 
     std::string arguments = std::string(row.arguments) + extraArguments;
     const size_t at = arguments.find("STORAGE");
@@ -318,14 +318,14 @@ class EndToEndTest : public ::testing::TestWithParam<Row> {
                   instcore::FolderLock::Result::kLocked);
       }
       exitCode =
-          platform::testing::RunProcess(Quoted(ProgramPath()) + " " + arguments, out, err);
+          platform::test_services::RunProcess(Quoted(ProgramPath()) + " " + arguments, out, err);
     }
     EXPECT_EQ(exitCode, row.exitCode);
     if (row.afterwards) {
       row.afterwards(dir);
     } else {
-      EXPECT_EQ(testing::ReadFile(dir.File("Prog/setup/setup.ini")), kSetupIni);
-      EXPECT_EQ(testing::ReadFile(dir.File("Prog/qdb/main.qdb")), "old");
+      EXPECT_EQ(test_support::ReadFile(dir.File("Prog/setup/setup.ini")), kSetupIni);
+      EXPECT_EQ(test_support::ReadFile(dir.File("Prog/qdb/main.qdb")), "old");
     }
     if (!checkMessage) return;
 
@@ -335,8 +335,8 @@ class EndToEndTest : public ::testing::TestWithParam<Row> {
       if (shown.back() != '\n') shown += '\n';
     }
     const bool error = row.exitCode >= 2;
-    EXPECT_EQ(testing::ReadFile(err), error ? shown : "");
-    EXPECT_EQ(testing::ReadFile(out), error ? "" : shown);
+    EXPECT_EQ(test_support::ReadFile(err), error ? shown : "");
+    EXPECT_EQ(test_support::ReadFile(out), error ? "" : shown);
   }
 };
 
@@ -361,17 +361,17 @@ TEST(KilledUpdateTest, EveryFileWhollyOldOrNewAndTheNextRunCompletes) {
   int torn = 0;
   bool ranThrough = false;
   for (int point = 1; point < 100 && !ranThrough; ++point) {
-    testing::TempDir dir;
+    test_support::TempDir dir;
     PrepareInstallation(dir, Installed, Newer, Library::kReference, "");
-    testing::WriteFile(dir.File("Prog/qdb/extra.qdb"), "old extra");
-    testing::WriteFile(dir.File("update/qdb/extra.qdb"), "new extra");
-    testing::WriteFile(dir.File("update/qdb/added.qdb"), "new added");
+    test_support::WriteFile(dir.File("Prog/qdb/extra.qdb"), "old extra");
+    test_support::WriteFile(dir.File("update/qdb/extra.qdb"), "new extra");
+    test_support::WriteFile(dir.File("update/qdb/added.qdb"), "new added");
     const std::string command =
         Quoted(ProgramPath()) + " /silent /sfxstorage " + Quoted(dir.File("update"));
     const std::string out = dir.File("out.txt");
-    platform::testing::SetEnvironment("QDBUPD_INSTCORE_CRASH_AT", std::to_string(point).c_str());
-    const int code = platform::testing::RunProcess(command, out, out + ".err");
-    platform::testing::SetEnvironment("QDBUPD_INSTCORE_CRASH_AT", nullptr);
+    platform::test_services::SetEnvironment("QDBUPD_INSTCORE_CRASH_AT", std::to_string(point).c_str());
+    const int code = platform::test_services::RunProcess(command, out, out + ".err");
+    platform::test_services::SetEnvironment("QDBUPD_INSTCORE_CRASH_AT", nullptr);
     if (code == 0) {  // past the last point: the update ran through
       ExpectUpdated(dir);
       ranThrough = true;
@@ -379,10 +379,10 @@ TEST(KilledUpdateTest, EveryFileWhollyOldOrNewAndTheNextRunCompletes) {
     }
     EXPECT_EQ(code, 128 + 9) << point;
     ++killed;
-    const std::string ini = testing::ReadFile(dir.File("Prog/setup/setup.ini"));
-    const std::string main = testing::ReadFile(dir.File("Prog/qdb/main.qdb"));
-    const std::string extra = testing::ReadFile(dir.File("Prog/qdb/extra.qdb"));
-    const std::string added = testing::ReadFile(dir.File("Prog/qdb/added.qdb"));
+    const std::string ini = test_support::ReadFile(dir.File("Prog/setup/setup.ini"));
+    const std::string main = test_support::ReadFile(dir.File("Prog/qdb/main.qdb"));
+    const std::string extra = test_support::ReadFile(dir.File("Prog/qdb/extra.qdb"));
+    const std::string added = test_support::ReadFile(dir.File("Prog/qdb/added.qdb"));
     const bool whole = (ini == kSetupIni || ini == newIni) && (main == "old" || main == "new") &&
                        (extra == "old extra" || extra == "new extra") &&
                        (added.empty() || added == "new added");
@@ -392,13 +392,13 @@ TEST(KilledUpdateTest, EveryFileWhollyOldOrNewAndTheNextRunCompletes) {
     if (ini == newIni) {
       EXPECT_EQ(main + extra + added, "newnew extranew added") << point;
     }
-    const int next = platform::testing::RunProcess(command, out, out + ".err");
+    const int next = platform::test_services::RunProcess(command, out, out + ".err");
     EXPECT_TRUE(next == 0 || next == 1) << point << ": " << next;
     ExpectUpdated(dir);
-    EXPECT_EQ(testing::ReadFile(dir.File("Prog/qdb/extra.qdb")), "new extra") << point;
-    EXPECT_EQ(testing::ReadFile(dir.File("Prog/qdb/added.qdb")), "new added") << point;
+    EXPECT_EQ(test_support::ReadFile(dir.File("Prog/qdb/extra.qdb")), "new extra") << point;
+    EXPECT_EQ(test_support::ReadFile(dir.File("Prog/qdb/added.qdb")), "new added") << point;
   }
-  (void)platform::testing::UseRegistryForChildren("");
+  (void)platform::test_services::UseRegistryForChildren("");
   std::printf("runs killed: %d, runs torn: %d\n", killed, torn);
   EXPECT_TRUE(ranThrough) << "more points than the test tries";
   EXPECT_GE(killed, 10);
@@ -410,9 +410,9 @@ TEST(KilledUpdateTest, EveryFileWhollyOldOrNewAndTheNextRunCompletes) {
 // shows despite /silent, in the user's language despite /lang.  (Under wine
 // the box would wait for a user: messagebox_ok_test.sh presses OK on it.)
 TEST(TamperedProgramTest, EndsPackageBrokenWhateverTheCommandLineSays) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   PrepareInstallation(dir, Installed, Newer, Library::kReference, "");
-  std::string program = testing::ReadFile(ProgramPath());
+  std::string program = test_support::ReadFile(ProgramPath());
   // One letter of a text that the program reads only after it verified
   // itself, so that the copy still starts (a sanitizer build checks its
   // own data at start-up).
@@ -420,38 +420,38 @@ TEST(TamperedProgramTest, EndsPackageBrokenWhateverTheCommandLineSays) {
   ASSERT_NE(at, std::string::npos);
   program[at] ^= 0x01;
   const std::string copy = dir.File("qdbupd");
-  testing::WriteFile(copy, program);
+  test_support::WriteFile(copy, program);
   std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
   const struct {
     const char* locale;
     const Shown& shown;
   } kLanguages[] = {{"C", kBroken}, {"cs_CZ.UTF-8", kBrokenCzech}};
   for (const auto& language : kLanguages) {
-    platform::testing::SetEnvironment("LC_ALL", language.locale);
+    platform::test_services::SetEnvironment("LC_ALL", language.locale);
     const std::string out = dir.File("out.txt");
-    EXPECT_EQ(platform::testing::RunProcess(
+    EXPECT_EQ(platform::test_services::RunProcess(
                   Quoted(copy) + " /silent /lang eng /sfxstorage " + Quoted(dir.File("update")),
                   out, out + ".err"),
               2);
-    const std::string shown = testing::ReadFile(out + ".err");
+    const std::string shown = test_support::ReadFile(out + ".err");
     // The Czech text needs the Czech locale on this machine; without it
     // the letters that ASCII lacks show as '?'.
     EXPECT_EQ(shown.substr(0, shown.find('\n')), language.shown.title) << language.locale;
     if (std::string(language.locale) == "C") {
       EXPECT_EQ(shown, std::string(kBroken.title) + "\n" + kBroken.text + "\n");
     }
-    EXPECT_EQ(testing::ReadFile(out), "");
+    EXPECT_EQ(test_support::ReadFile(out), "");
   }
-  EXPECT_EQ(testing::ReadFile(dir.File("Prog/setup/setup.ini")), kSetupIni);
-  platform::testing::SetEnvironment("LC_ALL", nullptr);
-  (void)platform::testing::UseRegistryForChildren("");
+  EXPECT_EQ(test_support::ReadFile(dir.File("Prog/setup/setup.ini")), kSetupIni);
+  platform::test_services::SetEnvironment("LC_ALL", nullptr);
+  (void)platform::test_services::UseRegistryForChildren("");
 }
 #endif
 
 // The setup folder's lock as another updater holds it: the run is told
 // busy and changes nothing; once the lock is free, the same run updates.
 TEST(LockedInstallationTest, BusyWhileLockedThenUpdated) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   PrepareInstallation(dir, Installed, Newer, Library::kReference, "");
   const std::string command =
       Quoted(ProgramPath()) + " /silent /sfxstorage " + Quoted(dir.File("update"));
@@ -460,13 +460,13 @@ TEST(LockedInstallationTest, BusyWhileLockedThenUpdated) {
     instcore::FolderLock lock;
     ASSERT_EQ(lock.TryLock(dir.File("Prog/setup/instcore.lock")),
               instcore::FolderLock::Result::kLocked);
-    EXPECT_EQ(platform::testing::RunProcess(command, out, out + ".err"), 7);
-    EXPECT_EQ(testing::ReadFile(dir.File("Prog/setup/setup.ini")), kSetupIni);
-    EXPECT_EQ(testing::ReadFile(dir.File("Prog/qdb/main.qdb")), "old");
+    EXPECT_EQ(platform::test_services::RunProcess(command, out, out + ".err"), 7);
+    EXPECT_EQ(test_support::ReadFile(dir.File("Prog/setup/setup.ini")), kSetupIni);
+    EXPECT_EQ(test_support::ReadFile(dir.File("Prog/qdb/main.qdb")), "old");
   }
-  EXPECT_EQ(platform::testing::RunProcess(command, out, out + ".err"), 0);
+  EXPECT_EQ(platform::test_services::RunProcess(command, out, out + ".err"), 0);
   ExpectUpdated(dir);
-  (void)platform::testing::UseRegistryForChildren("");
+  (void)platform::test_services::UseRegistryForChildren("");
 }
 
 // Several updaters started at once on one installation: the lock lets one
@@ -475,7 +475,7 @@ TEST(LockedInstallationTest, BusyWhileLockedThenUpdated) {
 // library has nothing left to do: exit 0 with the same text).  No file is
 // ever torn, and a later run finds the database current.
 TEST(ConcurrentRunsTest, OneUpdatesTheOthersFindItBusyOrDone) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   PrepareInstallation(dir, Installed, Newer, Library::kReference, "");
   constexpr int kRuns = 6;
   int exitCodes[kRuns];
@@ -489,8 +489,8 @@ TEST(ConcurrentRunsTest, OneUpdatesTheOthersFindItBusyOrDone) {
 #if defined(_WIN32)
       arguments += " /silent";
 #endif
-      exitCodes[i] = platform::testing::RunProcess(Quoted(ProgramPath()) + arguments, out, err);
-      shown[i] = testing::ReadFile(out) + testing::ReadFile(err);
+      exitCodes[i] = platform::test_services::RunProcess(Quoted(ProgramPath()) + arguments, out, err);
+      shown[i] = test_support::ReadFile(out) + test_support::ReadFile(err);
     });
   }
   for (std::thread& run : runs) run.join();
@@ -518,16 +518,16 @@ TEST(ConcurrentRunsTest, OneUpdatesTheOthersFindItBusyOrDone) {
   ExpectUpdated(dir);
 
   const std::string out = dir.File("out.txt");
-  EXPECT_EQ(platform::testing::RunProcess(
+  EXPECT_EQ(platform::test_services::RunProcess(
                 Quoted(ProgramPath()) + " /silent /sfxstorage " + Quoted(dir.File("update")),
                 out, out + ".err"),
             1);
-  (void)platform::testing::UseRegistryForChildren("");
+  (void)platform::test_services::UseRegistryForChildren("");
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, EndToEndTest, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& param) {
-                           return testing::TestNameOf(param.param.name);
+                           return test_support::TestNameOf(param.param.name);
                          });
 
 }  // namespace

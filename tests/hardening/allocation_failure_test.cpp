@@ -13,7 +13,7 @@
 #include "install/part_records.h"
 #include "package/product_package.h"
 #include "package_writer.h"
-#include "platform/testing.h"
+#include "platform/test_services.h"
 #include "run/update_run.h"
 #include "signature/digests.h"
 #include "signature/signature_verify.h"
@@ -47,9 +47,9 @@ class AllocationFailureTest : public ::testing::Test {
  protected:
   void TearDown() override {
     FailNthAllocation(0);
-    (void)platform::testing::UseRegistryFixture("");
+    (void)platform::test_services::UseRegistryFixture("");
   }
-  testing::TempDir dir_;
+  test_support::TempDir dir_;
 };
 
 TEST_F(AllocationFailureTest, PackageReaderAnswersBrokenPackage) {
@@ -57,7 +57,7 @@ TEST_F(AllocationFailureTest, PackageReaderAnswersBrokenPackage) {
   ASSERT_TRUE(qdbpack::PackPackage(
       qdbpack::PackageChunks({{"qdb", "qdb", 7}, {"setup", "setup", 1110}}, {1000}), &file));
   const std::string path = dir_.File("prod-ed_alpha.qdu");
-  testing::WriteFile(path, file);
+  test_support::WriteFile(path, file);
   SetupStatus status = 0;
   PartTable parts;
   bool refused = false;
@@ -82,9 +82,9 @@ TEST_F(AllocationFailureTest, VerificationAnswersNotEnoughMemory) {
       ASSERT_EQ(DigestLines(digest, reinterpret_cast<const unsigned char*>(body.data()),
                             static_cast<uint32_t>(body.size()), prefix),
                 0u);
-      testing::WriteFile(path, body + qdbsign::DigestTrailer(digest));
+      test_support::WriteFile(path, body + qdbsign::DigestTrailer(digest));
     } else {
-      testing::WriteFile(path, testing::Signed(body, kind));
+      test_support::WriteFile(path, test_support::Signed(body, kind));
     }
     SetupStatus status = 0;
     const uint64_t count = EachAllocationFails(
@@ -96,10 +96,10 @@ TEST_F(AllocationFailureTest, VerificationAnswersNotEnoughMemory) {
 }
 
 TEST_F(AllocationFailureTest, RegistryTextStaysUntouched) {
-  testing::RegWriter writer;
+  test_support::RegWriter writer;
   writer.Key(kKey).String("Pelnor4ProgramFolder", "C:\\Prog");
   writer.Save(dir_.File("registry.reg"));
-  ASSERT_TRUE(platform::testing::UseRegistryFixture(dir_.File("registry.reg")));
+  ASSERT_TRUE(platform::test_services::UseRegistryFixture(dir_.File("registry.reg")));
   const std::string subKey = "Software\\Brantel Software\\Pelnor\\4.0";
   std::string text;
   uint32_t status = 0;
@@ -121,18 +121,18 @@ TEST_F(AllocationFailureTest, RegistryTextStaysUntouched) {
 // A whole run: every failure ends in an outcome, OutOfMemory where no
 // reader answers for the memory.
 TEST_F(AllocationFailureTest, WholeRunEndsInAnOutcome) {
-  testing::RegWriter writer;
+  test_support::RegWriter writer;
   writer.Key(kKey)
       .String("Pelnor4ProgramFolder", dir_.File("Prog"))
       .Dword("SetupVersion", 1110);
   writer.Save(dir_.File("registry.reg"));
-  ASSERT_TRUE(platform::testing::UseRegistryFixture(dir_.File("registry.reg")));
-  testing::WriteFile(dir_.File("Prog/setup/setup.ini"), "[Parts]\r\npart.qdb=qdb-5\r\n");
+  ASSERT_TRUE(platform::test_services::UseRegistryFixture(dir_.File("registry.reg")));
+  test_support::WriteFile(dir_.File("Prog/setup/setup.ini"), "[Parts]\r\npart.qdb=qdb-5\r\n");
   std::string package;
   ASSERT_TRUE(qdbpack::PackPackage(
       qdbpack::PackageChunks({{"qdb", "qdb", 7}, {"setup", "setup", 1110}}, {}), &package));
-  testing::WriteFile(dir_.File("update/prod-ed_alpha.qdu"), package);
-  testing::WriteFile(dir_.File("qdbupd.exe"), testing::Signed("a program"));
+  test_support::WriteFile(dir_.File("update/prod-ed_alpha.qdu"), package);
+  test_support::WriteFile(dir_.File("qdbupd.exe"), test_support::Signed("a program"));
   const std::string tail = "/silent /sfxstorage " + dir_.File("update");
 
   std::vector<int> seen(11, 0);

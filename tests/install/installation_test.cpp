@@ -5,14 +5,14 @@
 #include <functional>
 #include <string>
 
-#include "platform/testing.h"
+#include "platform/test_services.h"
 #include "support/reg_writer.h"
 #include "support/test_files.h"
 
 namespace qdbupd {
 namespace {
 
-using testing::RegWriter;
+using test_support::RegWriter;
 
 const char kKey[] = "HKEY_LOCAL_MACHINE\\Software\\Brantel Software\\Pelnor\\4.0";
 const char kSubKey[] = "Software\\Brantel Software\\Pelnor\\4.0";
@@ -23,11 +23,11 @@ class InstallationTest : public ::testing::Test {
            RegWriter::Encoding encoding = RegWriter::Encoding::kUtf16) {
     const std::string file = dir_.File("registry.reg");
     writer.Save(file, encoding);
-    ASSERT_TRUE(platform::testing::UseRegistryFixture(file));
+    ASSERT_TRUE(platform::test_services::UseRegistryFixture(file));
   }
-  void TearDown() override { (void)platform::testing::UseRegistryFixture(""); }
+  void TearDown() override { (void)platform::test_services::UseRegistryFixture(""); }
 
-  testing::TempDir dir_;
+  test_support::TempDir dir_;
 };
 
 struct DiscoveryCase {

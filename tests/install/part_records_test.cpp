@@ -76,13 +76,13 @@ TEST(PartTableTest, OnlyQdbAndSetupHaveRecords) {
 }
 
 // The setup folder as discovery builds it: program folder + "\setup\".
-std::string SetupFolder(const testing::TempDir& dir) {
+std::string SetupFolder(const test_support::TempDir& dir) {
   return dir.path() + "\\setup\\";
 }
 
 TEST(ReadInstalledPartsTest, ReadsQdbAndSetupValues) {
-  testing::TempDir dir;
-  testing::WriteFile(dir.File("setup/setup.ini"),
+  test_support::TempDir dir;
+  test_support::WriteFile(dir.File("setup/setup.ini"),
                      "[Other]\r\npart.qdb=wrong-1\r\n"
                      "[Parts]\r\npart.program=prg-2\r\n"
                      "part.qdb=qdb-12ab3401\r\nPART.SETUP = setup-456 \r\n");
@@ -104,8 +104,8 @@ TEST(ReadInstalledPartsTest, MissingFileSectionOrKeyGiveNoVersions) {
       "[Parts]\r\npart.qdb=12ab\r\n",   // no dash
   };
   for (const char* content : kFiles) {
-    testing::TempDir dir;
-    if (content) testing::WriteFile(dir.File("setup/setup.ini"), content);
+    test_support::TempDir dir;
+    if (content) test_support::WriteFile(dir.File("setup/setup.ini"), content);
     PartTable table;
     ReadInstalledParts(SetupFolder(dir), &table);
     EXPECT_EQ(table.qdb.installedVersion, kNoVersion) << (content ? content : "none");

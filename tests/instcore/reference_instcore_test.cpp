@@ -11,7 +11,7 @@
 #include "folder_lock.h"
 #include "package_writer.h"
 #include "platform/platform.h"
-#include "platform/testing.h"
+#include "platform/test_services.h"
 #include "setup/setup_entry_points.h"
 #include "support/reg_writer.h"
 #include "support/test_files.h"
@@ -30,19 +30,19 @@ constexpr char kIni[] =
 class ReferenceInstcoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::RegWriter writer;
+    test_support::RegWriter writer;
     writer.Key("HKEY_LOCAL_MACHINE\\Software\\Brantel Software\\Pelnor\\4.0")
         .String("Pelnor4ProgramFolder", dir_.File("Prog"))
         .Dword("SetupVersion", 1110);
     writer.Save(dir_.File("registry.reg"));
-    ASSERT_TRUE(platform::testing::UseRegistryFixture(dir_.File("registry.reg")));
-    testing::WriteFile(dir_.File("Prog/setup/setup.ini"), kIni);
-    testing::WriteFile(dir_.File("Prog/qdb/main.qdb"), "old main");
-    testing::CopyTestFile(testing::BuildMachinePath(QDBUPD_REFERENCE_INSTCORE),
+    ASSERT_TRUE(platform::test_services::UseRegistryFixture(dir_.File("registry.reg")));
+    test_support::WriteFile(dir_.File("Prog/setup/setup.ini"), kIni);
+    test_support::WriteFile(dir_.File("Prog/qdb/main.qdb"), "old main");
+    test_support::CopyTestFile(test_support::BuildMachinePath(QDBUPD_REFERENCE_INSTCORE),
                       dir_.File("Prog/setup/instcore.dll"));
     Offer(0x12AB3601);
-    testing::WriteFile(dir_.File("update/qdb/main.qdb"), "new main");
-    testing::WriteFile(dir_.File("update/qdb/extra.qdb"), "new extra");
+    test_support::WriteFile(dir_.File("update/qdb/main.qdb"), "new main");
+    test_support::WriteFile(dir_.File("update/qdb/extra.qdb"), "new extra");
 
     library_ = platform::OpenLibrary(dir_.File("Prog/setup/instcore.dll").c_str());
     ASSERT_NE(library_, nullptr);
@@ -51,14 +51,14 @@ class ReferenceInstcoreTest : public ::testing::Test {
   }
   void TearDown() override {
     platform::CloseLibrary(library_);
-    (void)platform::testing::UseRegistryFixture("");
+    (void)platform::test_services::UseRegistryFixture("");
   }
 
   void Offer(int32_t qdb) {
     std::string file;
     ASSERT_TRUE(qdbpack::PackPackage(
         qdbpack::PackageChunks({{"qdb", "qdb", qdb}, {"setup", "setup", 1110}}, {}), &file));
-    testing::WriteFile(dir_.File("update/prod-ed_alpha.qdu"), file);
+    test_support::WriteFile(dir_.File("update/prod-ed_alpha.qdu"), file);
   }
   SetupEntryPoint Find(const char* name) {
     void* address = platform::FindEntryPoint(library_, name);
@@ -75,8 +75,8 @@ class ReferenceInstcoreTest : public ::testing::Test {
   // The installation is as it was, no staged file is left, and the lock is
   // free again.
   void ExpectUntouched() {
-    EXPECT_EQ(testing::ReadFile(dir_.File("Prog/setup/setup.ini")), kIni);
-    EXPECT_EQ(testing::ReadFile(dir_.File("Prog/qdb/main.qdb")), "old main");
+    EXPECT_EQ(test_support::ReadFile(dir_.File("Prog/setup/setup.ini")), kIni);
+    EXPECT_EQ(test_support::ReadFile(dir_.File("Prog/qdb/main.qdb")), "old main");
     EXPECT_FALSE(fs::exists(dir_.File("Prog/qdb/extra.qdb")));
     ExpectNoStagedFiles();
     instcore::FolderLock lock;
@@ -91,7 +91,7 @@ class ReferenceInstcoreTest : public ::testing::Test {
     }
   }
 
-  testing::TempDir dir_;
+  test_support::TempDir dir_;
   platform::LibraryHandle library_ = nullptr;
   SetupEntryPoint packages_ = nullptr;
   SetupEntryPoint files_ = nullptr;
@@ -104,9 +104,9 @@ TEST_F(ReferenceInstcoreTest, StagesThenCompletesTheUpdate) {
   EXPECT_EQ(UpdatePackages(dir_.File("update")), 0);
   EXPECT_EQ(status_, kSetupSuccess);
   // Staged beside the targets, which are still the old ones.
-  EXPECT_EQ(testing::ReadFile(dir_.File("Prog/qdb/main.qdb")), "old main");
-  EXPECT_EQ(testing::ReadFile(dir_.File("Prog/qdb/main.qdb.instcore-new")), "new main");
-  EXPECT_EQ(testing::ReadFile(dir_.File("Prog/setup/setup.ini")), kIni);
+  EXPECT_EQ(test_support::ReadFile(dir_.File("Prog/qdb/main.qdb")), "old main");
+  EXPECT_EQ(test_support::ReadFile(dir_.File("Prog/qdb/main.qdb.instcore-new")), "new main");
+  EXPECT_EQ(test_support::ReadFile(dir_.File("Prog/setup/setup.ini")), kIni);
   {
     instcore::FolderLock lock;
     // held between the two calls
@@ -115,9 +115,9 @@ TEST_F(ReferenceInstcoreTest, StagesThenCompletesTheUpdate) {
 
   EXPECT_EQ(UpdateFiles(), 0);
   EXPECT_EQ(status_, kSetupSuccess);
-  EXPECT_EQ(testing::ReadFile(dir_.File("Prog/qdb/main.qdb")), "new main");
-  EXPECT_EQ(testing::ReadFile(dir_.File("Prog/qdb/extra.qdb")), "new extra");
-  EXPECT_EQ(testing::ReadFile(dir_.File("Prog/setup/setup.ini")),
+  EXPECT_EQ(test_support::ReadFile(dir_.File("Prog/qdb/main.qdb")), "new main");
+  EXPECT_EQ(test_support::ReadFile(dir_.File("Prog/qdb/extra.qdb")), "new extra");
+  EXPECT_EQ(test_support::ReadFile(dir_.File("Prog/setup/setup.ini")),
             "[Parts]\r\npart.program=program-456\r\npart.qdb=qdb-12AB3601\r\n"
             "part.setup=setup-456\r\n");
   ExpectNoStagedFiles();
@@ -145,7 +145,7 @@ TEST_F(ReferenceInstcoreTest, AnotherHolderOfTheLockMeansBusy) {
     ASSERT_EQ(lock.TryLock(dir_.File("Prog/setup/instcore.lock")), kLocked);
     EXPECT_EQ(UpdatePackages(dir_.File("update")), kReturnBusy);
     EXPECT_EQ(status_, kSetupBusy);
-    EXPECT_EQ(testing::ReadFile(dir_.File("Prog/qdb/main.qdb")), "old main");
+    EXPECT_EQ(test_support::ReadFile(dir_.File("Prog/qdb/main.qdb")), "old main");
     ExpectNoStagedFiles();
   }
   EXPECT_EQ(UpdatePackages(dir_.File("update")), 0);
@@ -167,7 +167,7 @@ TEST_F(ReferenceInstcoreTest, FailuresAreStatusesAndChangeNothing) {
 
   EXPECT_NE(packages_(nullptr, "/sfx /sfxstorage x", 1, 2, nullptr), 0);
 
-  testing::WriteFile(dir_.File("update/prod-ed_alpha.qdu"), "KZVsetupFPkgFile broken");
+  test_support::WriteFile(dir_.File("update/prod-ed_alpha.qdu"), "KZVsetupFPkgFile broken");
   EXPECT_NE(UpdatePackages(dir_.File("update")), 0);
   EXPECT_EQ(status_, kSetupDataInvalid);
   ExpectUntouched();
@@ -175,11 +175,11 @@ TEST_F(ReferenceInstcoreTest, FailuresAreStatusesAndChangeNothing) {
   // The program's database folder cannot take the staged files.
   Offer(0x12AB3601);
   fs::remove_all(dir_.File("Prog/qdb"));
-  testing::WriteFile(dir_.File("Prog/qdb"), "a file where the folder was");
+  test_support::WriteFile(dir_.File("Prog/qdb"), "a file where the folder was");
   EXPECT_NE(UpdatePackages(dir_.File("update")), 0);
   EXPECT_NE(status_, kSetupSuccess);
-  EXPECT_EQ(testing::ReadFile(dir_.File("Prog/qdb")), "a file where the folder was");
-  EXPECT_EQ(testing::ReadFile(dir_.File("Prog/setup/setup.ini")), kIni);
+  EXPECT_EQ(test_support::ReadFile(dir_.File("Prog/qdb")), "a file where the folder was");
+  EXPECT_EQ(test_support::ReadFile(dir_.File("Prog/setup/setup.ini")), kIni);
   ExpectNoStagedFiles();
 }
 
@@ -195,7 +195,7 @@ TEST_F(ReferenceInstcoreTest, AnUpdateGivenUpLeavesNothing) {
 
 // A second call that fails half-way puts the files it replaced back.
 TEST_F(ReferenceInstcoreTest, AFailedSecondCallPutsTheOldFilesBack) {
-  testing::WriteFile(dir_.File("update/qdb/zz.qdb"), "new zz");
+  test_support::WriteFile(dir_.File("update/qdb/zz.qdb"), "new zz");
   EXPECT_EQ(UpdatePackages(dir_.File("update")), 0);
   // extra.qdb and main.qdb are replaced before zz.qdb, whose staged copy
   // is gone.

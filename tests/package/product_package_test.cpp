@@ -180,11 +180,11 @@ class ProductPackageTest : public ::testing::Test {
  protected:
   SetupStatus Read(const std::string& file) {
     const std::string path = dir_.File("prod-ed_alpha.qdu");
-    testing::WriteFile(path, file);
+    test_support::WriteFile(path, file);
     parts_.installedSetupVersion = kInstalledSetup;
     return ReadProductPackage(path, &parts_, &refused_);
   }
-  testing::TempDir dir_;
+  test_support::TempDir dir_;
   PartTable parts_;
   bool refused_ = false;
 };
@@ -230,12 +230,12 @@ TEST_F(ProductPackageTest, LoadReportsWhyTheFileCouldNotBeUnpacked) {
   EXPECT_EQ(ReadProductPackage("", &parts_, &refused_), kSetupDataInvalid);
 
   const std::string chunks = Qdb() + SetupPart();
-  testing::WriteFile(dir_.File("p.qdu"), Pack(chunks));
+  test_support::WriteFile(dir_.File("p.qdu"), Pack(chunks));
   ASSERT_EQ(LoadPackageData(dir_.File("p.qdu"), &data, &size), 0u);
   ASSERT_EQ(size, chunks.size());
   EXPECT_EQ(std::memcmp(data.get(), chunks.data(), size), 0);
 
-  testing::WriteFile(dir_.File("bad.qdu"), "KZVsetupFPkgFile" + U32(10) + U32(3) + "abc");
+  test_support::WriteFile(dir_.File("bad.qdu"), "KZVsetupFPkgFile" + U32(10) + U32(3) + "abc");
   data.reset();
   size = 77;
   EXPECT_EQ(LoadPackageData(dir_.File("bad.qdu"), &data, &size), kSetupDataInvalid);
@@ -290,7 +290,7 @@ TEST_F(ProductPackageTest, RefusalNamesItsReasonAndPlace) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     Recorder recorder;
-    testing::WriteFile(dir_.File("p.qdu"), c.file);
+    test_support::WriteFile(dir_.File("p.qdu"), c.file);
     EXPECT_EQ(ReadProductPackage(dir_.File("p.qdu"), &parts_, &refused_, &recorder),
               kSetupDataInvalid);
     EXPECT_EQ(recorder.count, 1);
@@ -302,7 +302,7 @@ TEST_F(ProductPackageTest, RefusalNamesItsReasonAndPlace) {
   }
   {
     Recorder recorder;
-    testing::WriteFile(dir_.File("p.qdu"), valid);
+    test_support::WriteFile(dir_.File("p.qdu"), valid);
     EXPECT_EQ(ReadProductPackage(dir_.File("p.qdu"), &parts_, &refused_, &recorder), 0u);
     EXPECT_EQ(recorder.count, 0);
     EXPECT_EQ(ReadProductPackage(dir_.File("missing.qdu"), &parts_, &refused_, &recorder),

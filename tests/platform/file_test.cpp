@@ -11,9 +11,9 @@
 namespace {
 
 namespace platform = qdbupd::platform;
-using qdbupd::testing::ReadFile;
-using qdbupd::testing::TempDir;
-using qdbupd::testing::WriteFile;
+using qdbupd::test_support::ReadFile;
+using qdbupd::test_support::TempDir;
+using qdbupd::test_support::WriteFile;
 
 constexpr int kNoEntry = 2;        // ENOENT, the same number in both runtimes
 constexpr int kAccessDenied = 13;  // EACCES

@@ -8,15 +8,15 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/testing.h"
+#include "platform/test_services.h"
 #include "support/test_files.h"
 
 namespace {
 
 namespace platform = qdbupd::platform;
-using qdbupd::testing::ReadFile;
-using qdbupd::testing::TempDir;
-using qdbupd::testing::WriteFile;
+using qdbupd::test_support::ReadFile;
+using qdbupd::test_support::TempDir;
+using qdbupd::test_support::WriteFile;
 
 std::string OwnFileName() {
   char buffer[4096];
@@ -81,12 +81,12 @@ TEST(ChildProcess, ExitsWithTheCodeItIsTold) {
 
 TEST(ChildProcess, RunsWithEnvironmentAndRedirectedOutput) {
   TempDir dir;
-  platform::testing::SetEnvironment("QDBUPD_TEST_CHILD_EXIT", "7");
-  const int code = platform::testing::RunProcess(
+  platform::test_services::SetEnvironment("QDBUPD_TEST_CHILD_EXIT", "7");
+  const int code = platform::test_services::RunProcess(
       "\"" + OwnFileName() +
           "\" --gtest_filter=ChildProcess.ExitsWithTheCodeItIsTold",
       dir.File("out.txt"), dir.File("err.txt"));
-  platform::testing::SetEnvironment("QDBUPD_TEST_CHILD_EXIT", nullptr);
+  platform::test_services::SetEnvironment("QDBUPD_TEST_CHILD_EXIT", nullptr);
   EXPECT_EQ(code, 7);
   EXPECT_NE(ReadFile(dir.File("out.txt")).find("to standard output"),
             std::string::npos);

@@ -13,24 +13,24 @@
 #include "platform/platform.h"
 #include "platform/posix.h"
 #include "platform/posix/code_page.h"
-#include "platform/testing.h"
+#include "platform/test_services.h"
 #include "support/reg_writer.h"
 #include "support/test_files.h"
 
 namespace {
 
 namespace platform = qdbupd::platform;
-using qdbupd::testing::RegWriter;
-using qdbupd::testing::TempDir;
-using qdbupd::testing::Utf8ToUtf16Le;
-using qdbupd::testing::WriteFile;
+using qdbupd::test_support::RegWriter;
+using qdbupd::test_support::TempDir;
+using qdbupd::test_support::Utf8ToUtf16Le;
+using qdbupd::test_support::WriteFile;
 
 // Sets environment variables for one test and puts the old values back.
 class ScopedEnvironment {
  public:
   ~ScopedEnvironment() {
     for (const auto& saved : saved_) {
-      platform::testing::SetEnvironment(
+      platform::test_services::SetEnvironment(
           saved.first, saved.second ? saved.second->c_str() : nullptr);
     }
   }
@@ -38,7 +38,7 @@ class ScopedEnvironment {
     const char* old = std::getenv(name.c_str());
     saved_.emplace_back(name,
                         old ? std::optional<std::string>(old) : std::nullopt);
-    platform::testing::SetEnvironment(name, value);
+    platform::test_services::SetEnvironment(name, value);
   }
 
  private:
@@ -186,7 +186,7 @@ TEST(MessageBox, ErrorsGoToStandardErrorTheRestToStandardOutput) {
 class PosixRegistryTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    EXPECT_TRUE(platform::testing::UseRegistryFixture(""));
+    EXPECT_TRUE(platform::test_services::UseRegistryFixture(""));
   }
 
   // Data of value name of Software\Test, or the error code as text.
@@ -212,7 +212,7 @@ TEST_F(PosixRegistryTest, KeyHandleOutlivesTheFile) {
       .Key("HKEY_LOCAL_MACHINE\\Software\\Test")
       .Dword("v", 5)
       .Save(file);
-  ASSERT_TRUE(platform::testing::UseRegistryFixture(file));
+  ASSERT_TRUE(platform::test_services::UseRegistryFixture(file));
   platform::RegistryKey key = nullptr;
   ASSERT_EQ(platform::OpenRegistryKey(platform::RegistryRoot::kLocalMachine,
                                       "Software\\Test", &key),
@@ -231,7 +231,7 @@ TEST_F(PosixRegistryTest, UnreadableRegistryFileHoldsNoKeys) {
   environment.Set("QDBUPD_REGISTRY", dir_.path().c_str());  // a folder
   EXPECT_EQ(Read("v"), "error 2");
   // A FIFO would block a plain open until a writer comes.
-  ASSERT_EQ(platform::testing::RunProcess("mkfifo '" + dir_.File("fifo") + "'",
+  ASSERT_EQ(platform::test_services::RunProcess("mkfifo '" + dir_.File("fifo") + "'",
                                           "", ""),
             0);
   environment.Set("QDBUPD_REGISTRY", dir_.File("fifo").c_str());
@@ -247,7 +247,7 @@ TEST_F(PosixRegistryTest, TextTypesAreConvertedAndEnded) {
       .Hex("odd", Utf8ToUtf16Le("ab") + "\x01", 2)
       .Hex("binaryStaysRaw", Utf8ToUtf16Le("ab"), 3)
       .Save(file, RegWriter::Encoding::kUtf8);
-  ASSERT_TRUE(platform::testing::UseRegistryFixture(file));
+  ASSERT_TRUE(platform::test_services::UseRegistryFixture(file));
   EXPECT_EQ(Read("czech"), std::string("Zpr?va\0|#", 9));  // C locale: ASCII
   // Windows adds the missing NUL when there is room, without counting it.
   EXPECT_EQ(Read("noNul"), std::string("abc|\0", 5));
@@ -267,7 +267,7 @@ TEST_F(PosixRegistryTest, NullArgumentsAsWindowsTreatsThem) {
       .Key("HKEY_LOCAL_MACHINE\\Software\\Test")
       .String("", "d")
       .Save(file);
-  ASSERT_TRUE(platform::testing::UseRegistryFixture(file));
+  ASSERT_TRUE(platform::test_services::UseRegistryFixture(file));
   EXPECT_EQ(platform::OpenRegistryKey(platform::RegistryRoot::kLocalMachine,
                                       "x", nullptr),
             platform::kErrorInvalidParameter);
@@ -286,7 +286,7 @@ TEST_F(PosixRegistryTest, NullArgumentsAsWindowsTreatsThem) {
             platform::kErrorInvalidHandle);
   platform::CloseRegistryKey(key);
   // The root opens even with no registry file at all.
-  ASSERT_TRUE(platform::testing::UseRegistryFixture(""));
+  ASSERT_TRUE(platform::test_services::UseRegistryFixture(""));
   ASSERT_EQ(platform::OpenRegistryKey(platform::RegistryRoot::kLocalMachine, "",
                                       &key),
             0u);

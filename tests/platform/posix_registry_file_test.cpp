@@ -14,8 +14,8 @@ namespace {
 
 namespace platform = qdbupd::platform;
 using platform::RegistryValue;
-using qdbupd::testing::RegWriter;
-using qdbupd::testing::Utf8ToUtf16Le;
+using qdbupd::test_support::RegWriter;
+using qdbupd::test_support::Utf8ToUtf16Le;
 
 constexpr char kHeader[] = "Windows Registry Editor Version 5.00\r\n";
 constexpr char kTestKey[] = "[HKEY_LOCAL_MACHINE\\Software\\Test]\r\n";

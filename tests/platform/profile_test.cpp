@@ -12,8 +12,8 @@
 namespace {
 
 namespace platform = qdbupd::platform;
-using qdbupd::testing::TempDir;
-using qdbupd::testing::WriteFile;
+using qdbupd::test_support::TempDir;
+using qdbupd::test_support::WriteFile;
 
 // The lines of the file; joined with the line end under test.
 const char* const kLines[] = {

@@ -6,16 +6,16 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/testing.h"
+#include "platform/test_services.h"
 #include "support/reg_writer.h"
 #include "support/test_files.h"
 
 namespace {
 
 namespace platform = qdbupd::platform;
-using qdbupd::testing::RegWriter;
-using qdbupd::testing::TempDir;
-using qdbupd::testing::Utf8ToUtf16Le;
+using qdbupd::test_support::RegWriter;
+using qdbupd::test_support::TempDir;
+using qdbupd::test_support::Utf8ToUtf16Le;
 
 constexpr char kKey[] =
     "HKEY_LOCAL_MACHINE\\Software\\Brantel Software\\Pelnor\\4.0";
@@ -50,14 +50,14 @@ uint32_t ReadValue(const char* subKey, const char* name, std::string* data) {
 class RegistryTest : public ::testing::TestWithParam<RegWriter::Encoding> {
  protected:
   void TearDown() override {
-    EXPECT_TRUE(platform::testing::UseRegistryFixture(""));
+    EXPECT_TRUE(platform::test_services::UseRegistryFixture(""));
   }
 
   void Install(const RegWriter& writer) {
     const std::string file =
         dir_.File("fixture" + std::to_string(count_++) + ".reg");
     writer.Save(file, GetParam());
-    ASSERT_TRUE(platform::testing::UseRegistryFixture(file));
+    ASSERT_TRUE(platform::test_services::UseRegistryFixture(file));
   }
 
   TempDir dir_;
@@ -214,7 +214,7 @@ TEST_P(RegistryTest, EveryOpenReadsTheFixtureInPlace) {
   EXPECT_EQ(ReadValue(kSubKey, "SetupVersion", &data), platform::kErrorSuccess);
   EXPECT_EQ(data, Bytes("\x02\0\0\0", 4));
 
-  ASSERT_TRUE(platform::testing::UseRegistryFixture(""));
+  ASSERT_TRUE(platform::test_services::UseRegistryFixture(""));
   EXPECT_EQ(ReadValue(kSubKey, "SetupVersion", &data),
             platform::kErrorFileNotFound);
 }
@@ -228,8 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RegistryFixture, MissingFixtureFileIsRefused) {
   TempDir dir;
-  EXPECT_FALSE(platform::testing::UseRegistryFixture(dir.File("missing.reg")));
-  EXPECT_TRUE(platform::testing::UseRegistryFixture(""));
+  EXPECT_FALSE(platform::test_services::UseRegistryFixture(dir.File("missing.reg")));
+  EXPECT_TRUE(platform::test_services::UseRegistryFixture(""));
 }
 
 }  // namespace

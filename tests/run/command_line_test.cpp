@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing.h"
+#include "platform/test_services.h"
 
 namespace qdbupd {
 namespace {
@@ -146,10 +146,10 @@ TEST(DefaultMessageLanguageTest, CzechForCzechAndSlovakUsersOnly) {
       {"pl_PL", 1033},       {"en_US", 1033}, {"C", 1033},
   };
   for (const auto& c : kCases) {
-    platform::testing::SetEnvironment("LC_ALL", c.lcAll);
+    platform::test_services::SetEnvironment("LC_ALL", c.lcAll);
     EXPECT_EQ(DefaultMessageLanguage(), c.language) << c.lcAll;
   }
-  platform::testing::SetEnvironment("LC_ALL", nullptr);
+  platform::test_services::SetEnvironment("LC_ALL", nullptr);
 }
 #endif
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "package_writer.h"
-#include "platform/testing.h"
+#include "platform/test_services.h"
 #include "run/command_line.h"
 #include "support/reg_writer.h"
 #include "support/signed_files.h"
@@ -16,7 +16,7 @@
 namespace qdbupd {
 namespace {
 
-using testing::RegWriter;
+using test_support::RegWriter;
 
 TEST(DecideVersionsTest, SignedComparisonsInOrder) {
   constexpr bool kGoOn = true;
@@ -60,28 +60,28 @@ class RunStagesTest : public ::testing::Test {
  protected:
   void UseText(const std::string& bytes) {
     const std::string file = dir_.File("registry.reg");
-    testing::WriteFile(file, bytes);
-    ASSERT_TRUE(platform::testing::UseRegistryFixture(file));
+    test_support::WriteFile(file, bytes);
+    ASSERT_TRUE(platform::test_services::UseRegistryFixture(file));
   }
   void Use(const RegWriter& writer) {
     const std::string file = dir_.File("registry.reg");
     writer.Save(file);
-    ASSERT_TRUE(platform::testing::UseRegistryFixture(file));
+    ASSERT_TRUE(platform::test_services::UseRegistryFixture(file));
   }
-  void TearDown() override { (void)platform::testing::UseRegistryFixture(""); }
+  void TearDown() override { (void)platform::test_services::UseRegistryFixture(""); }
 
   // A context whose program verifies, as the built program does.
   RunContext Context() {
     if (program_.empty()) {
       program_ = dir_.File("qdbupd-signed.exe");
-      testing::WriteFile(program_, testing::Signed("a program"));
+      test_support::WriteFile(program_, test_support::Signed("a program"));
     }
     RunContext context;
     context.programPath = program_;
     return context;
   }
 
-  testing::TempDir dir_;
+  test_support::TempDir dir_;
   std::string program_;
 };
 
@@ -89,9 +89,9 @@ class RunStagesTest : public ::testing::Test {
 // ends the run before its command line is read, so /silent and /lang have
 // no effect.
 TEST_F(RunStagesTest, ProgramThatDoesNotVerifyEndsPackageBrokenFirst) {
-  std::string tampered = testing::Signed("a program");
+  std::string tampered = test_support::Signed("a program");
   tampered[3] ^= 1;
-  testing::WriteFile(dir_.File("tampered.exe"), tampered);
+  test_support::WriteFile(dir_.File("tampered.exe"), tampered);
   const char* const kPrograms[] = {"tampered.exe", "missing.exe", ""};
   for (const char* program : kPrograms) {
     RunContext context;
@@ -106,7 +106,7 @@ TEST_F(RunStagesTest, ProgramThatDoesNotVerifyEndsPackageBrokenFirst) {
 }
 
 TEST_F(RunStagesTest, NoInstallationEndsNotInstalled) {
-  ASSERT_TRUE(platform::testing::UseRegistryFixture(""));
+  ASSERT_TRUE(platform::test_services::UseRegistryFixture(""));
   RunContext context = Context();
   RunStages("/silent", &context);
   EXPECT_EQ(context.state.outcome, NotInstalled);
@@ -215,10 +215,10 @@ TEST_F(RunStagesTest, PackageAndVersionsDecideTheOutcome) {
   Use(writer);
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    testing::WriteFile(dir_.File("Prog/setup/setup.ini"),
+    test_support::WriteFile(dir_.File("Prog/setup/setup.ini"),
                        std::string("[Parts]\r\n") + c.setupIni + "\r\n");
     const std::string packageFile = dir_.File("update/prod-ed_alpha.qdu");
-    testing::WriteFile(packageFile, c.package);
+    test_support::WriteFile(packageFile, c.package);
     if (c.package.empty()) std::remove(packageFile.c_str());
     RunContext context = Context();
     RunStages("/sfxstorage \"" + dir_.File("update") + "\"", &context);
@@ -241,7 +241,7 @@ TEST_F(RunStagesTest, OemEditionReadsItsOwnPackage) {
   std::string file;
   ASSERT_TRUE(qdbpack::PackPackage(
       qdbpack::PackageChunks({{"qdb", "qdb", 7}, {"setup", "setup", 1110}}, {}), &file));
-  testing::WriteFile(dir_.File("update/prod-ed_oem.qdu"), file);
+  test_support::WriteFile(dir_.File("update/prod-ed_oem.qdu"), file);
   RunContext context = Context();
   RunStages("/oem acme /sfxstorage " + dir_.File("update"), &context);
   EXPECT_EQ(context.state.outcome, InstallFailed);

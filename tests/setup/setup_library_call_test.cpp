@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/testing.h"
+#include "platform/test_services.h"
 #include "support/test_files.h"
 
 namespace qdbupd {
@@ -112,20 +112,20 @@ class SetupLibraryCallTest : public ::testing::TestWithParam<Case> {
       case Library::kNone:
         break;
       case Library::kFull:
-        testing::CopyTestFile(testing::BuildMachinePath(QDBUPD_FAKE_INSTCORE), path);
+        test_support::CopyTestFile(test_support::BuildMachinePath(QDBUPD_FAKE_INSTCORE), path);
         break;
       case Library::kPartial:
-        testing::CopyTestFile(testing::BuildMachinePath(QDBUPD_FAKE_INSTCORE_PARTIAL), path);
+        test_support::CopyTestFile(test_support::BuildMachinePath(QDBUPD_FAKE_INSTCORE_PARTIAL), path);
         break;
       case Library::kNotALibrary:
-        testing::WriteFile(path, "MZ but not really");
+        test_support::WriteFile(path, "MZ but not really");
         break;
     }
   }
   void TearDown() override {
-    platform::testing::SetEnvironment("QDBUPD_FAKE_INSTCORE", nullptr);
+    platform::test_services::SetEnvironment("QDBUPD_FAKE_INSTCORE", nullptr);
   }
-  testing::TempDir dir_;
+  test_support::TempDir dir_;
 };
 
 TEST_P(SetupLibraryCallTest, OutcomeAndWhatTheLibraryReceived) {
@@ -135,8 +135,8 @@ TEST_P(SetupLibraryCallTest, OutcomeAndWhatTheLibraryReceived) {
   Place(c.dll, dir_.File("setup/instcore.dll"));
   Place(c.spare, dir_.File("setup/instcore.ovr"));
   const std::string script = dir_.File("script.txt");
-  testing::WriteFile(script, c.script);
-  platform::testing::SetEnvironment("QDBUPD_FAKE_INSTCORE", script.c_str());
+  test_support::WriteFile(script, c.script);
+  platform::test_services::SetEnvironment("QDBUPD_FAKE_INSTCORE", script.c_str());
 
   RunState state;
   EXPECT_EQ(CallSetupLibrary(setupFolder, c.storage, c.oemName ? c.oemName : "", &state),
@@ -147,16 +147,16 @@ TEST_P(SetupLibraryCallTest, OutcomeAndWhatTheLibraryReceived) {
   EXPECT_EQ(state.packagesUpdated, c.packagesUpdated);
   EXPECT_EQ(state.outcome, Updated);  // the run's to set, not the bridge's
   // Every call, in order, and the library released once.
-  EXPECT_EQ(testing::ReadFile(script + ".log"), c.log);
+  EXPECT_EQ(test_support::ReadFile(script + ".log"), c.log);
   if (c.spare == Library::kFull) {
-    EXPECT_EQ(testing::ReadFile(dir_.File("setup/instcore.dll")),
-              testing::ReadFile(dir_.File("setup/instcore.ovr")));
+    EXPECT_EQ(test_support::ReadFile(dir_.File("setup/instcore.dll")),
+              test_support::ReadFile(dir_.File("setup/instcore.ovr")));
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SetupLibraryCallTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& param) {
-                           return testing::TestNameOf(param.param.name);
+                           return test_support::TestNameOf(param.param.name);
                          });
 
 }  // namespace

@@ -9,7 +9,7 @@
 namespace qdbupd {
 namespace {
 
-using testing::HexOf;
+using test_support::HexOf;
 
 // The test suite of RFC 1321, appendix A.5.
 TEST(Md5Test, RfcTestSuite) {

@@ -16,7 +16,7 @@
 namespace qdbupd {
 namespace {
 
-using testing::PeImage;
+using test_support::PeImage;
 
 const std::string kSignature = [] {
   std::string value;
@@ -24,7 +24,7 @@ const std::string kSignature = [] {
   return value;
 }();
 const std::string kBinary = kSignature + "KZVSignd";
-std::string Hex(const std::string& bytes) { return testing::HexOf(bytes.data(), bytes.size()); }
+std::string Hex(const std::string& bytes) { return test_support::HexOf(bytes.data(), bytes.size()); }
 const std::string kText = "KZVSignA" + Hex(kSignature) + "KZVSignA";
 const std::string kDigest = "KZV_MD5a" + Hex(kSignature.substr(0, 16)) + "KZV_MD5a";
 
@@ -36,8 +36,8 @@ struct Read {
 };
 
 Read ReadBytes(const std::string& bytes) {
-  testing::TempDir dir;
-  testing::WriteFile(dir.File("f"), bytes);
+  test_support::TempDir dir;
+  test_support::WriteFile(dir.File("f"), bytes);
   Read read{0, TextSigned, 0xEEEEEEEEu, std::string(40, '\xEE')};
   read.status = ReadSignatureTrailer(dir.File("f"),
                                      reinterpret_cast<unsigned char*>(read.value.data()),
@@ -78,7 +78,7 @@ TEST(SignatureTrailerTest, FormsAndWhereTheyAreFound) {
   cut.resize(late.SecurityEntryOffset() + 2);
   wide.wideLayout = true;
   const auto cert = [](const std::string& image, const PeImage& layout) {
-    return testing::WithCertificateTable(image, layout);
+    return test_support::WithCertificateTable(image, layout);
   };
   const struct {
     const char* name;
@@ -149,7 +149,7 @@ TEST(SignatureTrailerTest, FormsAndWhereTheyAreFound) {
 }
 
 TEST(SignatureTrailerTest, MissingFileGivesItsOpenError) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   uint32_t length = 7;
   EXPECT_EQ(ReadSignatureTrailer(dir.File("missing"), nullptr, nullptr, &length), 2u);
   EXPECT_EQ(length, 7u);
@@ -175,7 +175,7 @@ TEST(SignatureTrailerTest, HexPairsReadAsStrtoulReadsThem) {
 TEST(SignatureTrailerTest, RandomDamageNeverCrashes) {
   const PeImage pe;
   const std::string seed =
-      testing::WithCertificateTable(pe.Headers() + std::string(100, 'b') + kBinary, pe);
+      test_support::WithCertificateTable(pe.Headers() + std::string(100, 'b') + kBinary, pe);
   std::mt19937 random(20261212);
   for (int round = 0; round < 300; ++round) {
     std::string bytes = seed;

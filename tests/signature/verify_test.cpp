@@ -20,7 +20,7 @@
 namespace qdbupd {
 namespace {
 
-using testing::Signed;
+using test_support::Signed;
 
 constexpr SetupStatus kInvalid = kSetupSignatureInvalid;
 
@@ -28,10 +28,10 @@ class VerifyTest : public ::testing::Test {
  protected:
   SetupStatus Verify(const std::string& bytes, uint32_t mode = RequireSigned,
                      const unsigned char* expected = nullptr, const char* prefix = nullptr) {
-    testing::WriteFile(dir_.File("f"), bytes);
+    test_support::WriteFile(dir_.File("f"), bytes);
     return VerifySignature(dir_.File("f"), expected, mode, prefix);
   }
-  testing::TempDir dir_;
+  test_support::TempDir dir_;
 };
 
 TEST_F(VerifyTest, ModesAcceptTheirKinds) {
@@ -58,14 +58,14 @@ TEST_F(VerifyTest, ModesAcceptTheirKinds) {
 TEST_F(VerifyTest, ExpectedValueMustMatch) {
   const std::string binary = Signed("a program", BinarySigned);
   unsigned char value[kSignatureValueSize];
-  testing::WriteFile(dir_.File("f"), binary);
+  test_support::WriteFile(dir_.File("f"), binary);
   ASSERT_EQ(ReadSignatureTrailer(dir_.File("f"), value, nullptr, nullptr), 0u);
   EXPECT_EQ(Verify(binary, RequireSigned, value), 0u);
   value[39] ^= 1;
   EXPECT_EQ(Verify(binary, RequireSigned, value), kInvalid);
 
   const std::string digest = Signed("some text\n", DigestOnly);
-  testing::WriteFile(dir_.File("f"), digest);
+  test_support::WriteFile(dir_.File("f"), digest);
   ASSERT_EQ(ReadSignatureTrailer(dir_.File("f"), value, nullptr, nullptr), 0u);
   EXPECT_EQ(Verify(digest, RequireDigest, value), 0u);
   value[15] ^= 1;
@@ -114,7 +114,7 @@ TEST(DigestLinesTest, LinesAfterTheirFirstByteMinusThePrefixedOnes) {
       {"ab#", "#bb", "b#"},                         // so the line is copied
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(digestOf(c.data, c.prefix), testing::Md5Of(c.digested))
+    EXPECT_EQ(digestOf(c.data, c.prefix), test_support::Md5Of(c.digested))
         << c.data << " / " << (c.prefix ? c.prefix : "(none)");
   }
 }
@@ -135,7 +135,7 @@ void ExpectSameAsKeepingEachPrintableByte(const std::string& data, const std::st
                             static_cast<uint32_t>(data.size())),
             0u);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(got), sizeof got),
-            testing::Md5Of(PrintableBytes(data)))
+            test_support::Md5Of(PrintableBytes(data)))
       << label;
 }
 
@@ -222,7 +222,7 @@ TEST_F(VerifyTest, BinaryTrailerAtTheStartDoesNotVerify) {
   DigestBuffer(digest, "", 0);
   unsigned char signature[signature_format::kSignatureSize];
   std::string error;
-  ASSERT_TRUE(qdbsign::SignDigest(testing::BuildSigningKey(), digest, signature, &error))
+  ASSERT_TRUE(qdbsign::SignDigest(test_support::BuildSigningKey(), digest, signature, &error))
       << error;
   const std::string trailer = qdbsign::BinaryTrailer(signature);
   EXPECT_EQ(Verify(trailer), kInvalid);
@@ -231,7 +231,7 @@ TEST_F(VerifyTest, BinaryTrailerAtTheStartDoesNotVerify) {
 TEST_F(VerifyTest, FileRangeDigests) {
   std::string data;
   for (int i = 0; i < 5000; ++i) data += static_cast<char>(i % 253);
-  testing::WriteFile(dir_.File("f"), data);
+  test_support::WriteFile(dir_.File("f"), data);
   const struct {
     int32_t start, end;
     SetupStatus status;
@@ -247,7 +247,7 @@ TEST_F(VerifyTest, FileRangeDigests) {
     EXPECT_EQ(DigestFileRange(digest, dir_.File("f"), c.start, c.end), c.status)
         << c.start << " " << c.end;
     const std::string got(reinterpret_cast<char*>(digest), sizeof digest);
-    EXPECT_EQ(got, c.status == 0 ? testing::Md5Of(data.substr(c.from, c.to - c.from)) : std::string(16, '\0'))
+    EXPECT_EQ(got, c.status == 0 ? test_support::Md5Of(data.substr(c.from, c.to - c.from)) : std::string(16, '\0'))
         << c.start << " " << c.end;
   }
   unsigned char digest[Md5::kDigestSize];

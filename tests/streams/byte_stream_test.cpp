@@ -119,10 +119,10 @@ class FileStreamTest : public ::testing::Test {
     std::string bytes;
     for (int i = 0; i < 100; ++i) bytes += static_cast<char>(i);
     const std::string path = dir_.File("data.bin");
-    testing::WriteFile(path, bytes);
+    test_support::WriteFile(path, bytes);
     return path;
   }
-  testing::TempDir dir_;
+  test_support::TempDir dir_;
 };
 
 TEST_F(FileStreamTest, OpenSetsSizeAndRefusesMissingFilesAndSecondOpens) {
@@ -163,7 +163,7 @@ TEST_F(FileStreamTest, ReadAcrossThePieceSize) {
   std::string bytes(kSize, '\0');
   for (uint32_t i = 0; i < kSize; ++i) bytes[i] = static_cast<char>(i % 251);
   const std::string path = dir_.File("big.bin");
-  testing::WriteFile(path, bytes);
+  test_support::WriteFile(path, bytes);
   FileStream stream;
   ASSERT_TRUE(stream.Open(path));
   std::unique_ptr<unsigned char[]> out(new unsigned char[kSize + 1]);
@@ -196,7 +196,7 @@ TEST_F(FileStreamTest, WriteFailsOnTheReadOnlyFile) {
   EXPECT_FALSE(stream.Write("x", 1, &transferred));
   EXPECT_EQ(transferred, 0u);
   EXPECT_EQ(stream.lastError, 6u);
-  EXPECT_EQ(testing::ReadFile(dir_.File("data.bin")).size(), 100u);
+  EXPECT_EQ(test_support::ReadFile(dir_.File("data.bin")).size(), 100u);
 }
 
 TEST_F(FileStreamTest, ClosedStreamsRefuseWorkAndCanOpenAgain) {
@@ -222,7 +222,7 @@ TEST_F(FileStreamTest, ClosedStreamsRefuseWorkAndCanOpenAgain) {
 
 TEST_F(FileStreamTest, DeleteOnCloseRemovesTheNamedFile) {
   const std::string victim = dir_.File("victim.tmp");
-  testing::WriteFile(victim, "x");
+  test_support::WriteFile(victim, "x");
   FileStream stream;
   ASSERT_TRUE(stream.Open(HundredBytes()));
   stream.deleteOnClose = true;

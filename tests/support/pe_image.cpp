@@ -1,6 +1,6 @@
 #include "support/pe_image.h"
 
-namespace qdbupd::testing {
+namespace qdbupd::test_support {
 
 namespace {
 
@@ -36,4 +36,4 @@ std::string WithCertificateTable(std::string image, const PeImage& layout) {
   return image + std::string("\x30\x82\x01\x00 a certificate table", 24);
 }
 
-}  // namespace qdbupd::testing
+}  // namespace qdbupd::test_support

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace qdbupd::testing {
+namespace qdbupd::test_support {
 
 struct PeImage {
   uint16_t dosMagic = 0x5A4D;            // "MZ"
@@ -31,6 +31,6 @@ struct PeImage {
 // followed by a certificate table of some bytes.
 std::string WithCertificateTable(std::string image, const PeImage& layout);
 
-}  // namespace qdbupd::testing
+}  // namespace qdbupd::test_support
 
 #endif  // QDBUPD_TESTS_SUPPORT_PE_IMAGE_H_

@@ -4,7 +4,7 @@
 
 #include "support/test_files.h"
 
-namespace qdbupd::testing {
+namespace qdbupd::test_support {
 
 namespace {
 
@@ -134,4 +134,4 @@ std::string Utf8ToUtf16Le(const std::string& text) {
   return result;
 }
 
-}  // namespace qdbupd::testing
+}  // namespace qdbupd::test_support

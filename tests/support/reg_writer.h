@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace qdbupd::testing {
+namespace qdbupd::test_support {
 
 // The installation key of the product, below HKEY_LOCAL_MACHINE.
 inline const char kMachineRoot[] = "HKEY_LOCAL_MACHINE";
@@ -56,6 +56,6 @@ class RegWriter {
 // UTF-8 to UTF-16LE bytes (with no byte order mark).
 std::string Utf8ToUtf16Le(const std::string& text);
 
-}  // namespace qdbupd::testing
+}  // namespace qdbupd::test_support
 
 #endif  // QDBUPD_TESTS_SUPPORT_REG_WRITER_H_

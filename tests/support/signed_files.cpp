@@ -5,7 +5,7 @@
 #include "signature/digests.h"
 #include "support/test_files.h"
 
-namespace qdbupd::testing {
+namespace qdbupd::test_support {
 
 const qdbsign::DsaKey& BuildSigningKey() {
   static const qdbsign::DsaKey key = [] {
@@ -35,4 +35,4 @@ std::string Md5Of(const std::string& bytes) {
   return std::string(reinterpret_cast<char*>(digest), sizeof digest);
 }
 
-}  // namespace qdbupd::testing
+}  // namespace qdbupd::test_support

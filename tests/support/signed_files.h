@@ -8,7 +8,7 @@
 #include "signature/signature_trailer.h"
 #include "signing.h"
 
-namespace qdbupd::testing {
+namespace qdbupd::test_support {
 
 // The key the build signs with (and whose public part qdbupd holds).
 const qdbsign::DsaKey& BuildSigningKey();
@@ -20,6 +20,6 @@ std::string Signed(const std::string& bytes, SignatureKind kind = BinarySigned);
 // The 16-byte MD5 digest of bytes.
 std::string Md5Of(const std::string& bytes);
 
-}  // namespace qdbupd::testing
+}  // namespace qdbupd::test_support
 
 #endif  // QDBUPD_TESTS_SUPPORT_SIGNED_FILES_H_

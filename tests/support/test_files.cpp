@@ -11,7 +11,7 @@
 #include <sstream>
 #include <system_error>
 
-namespace qdbupd::testing {
+namespace qdbupd::test_support {
 
 namespace fs = std::filesystem;
 
@@ -97,4 +97,4 @@ void CopyTestFile(const std::string& from, const std::string& to) {
   if (error) ADD_FAILURE() << "cannot copy " << from << " to " << to << ": " << error.message();
 }
 
-}  // namespace qdbupd::testing
+}  // namespace qdbupd::test_support

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace qdbupd::testing {
+namespace qdbupd::test_support {
 
 // A fresh, empty folder below the system's temporary folder, removed with
 // everything in it when the object goes.
@@ -48,6 +48,6 @@ std::string TestNameOf(const char* text);
 // Copies a file; fails the current test when it cannot.
 void CopyTestFile(const std::string& from, const std::string& to);
 
-}  // namespace qdbupd::testing
+}  // namespace qdbupd::test_support
 
 #endif  // QDBUPD_TESTS_SUPPORT_TEST_FILES_H_

@@ -8,7 +8,7 @@
 
 #include "package/product_package.h"
 #include "package_writer.h"
-#include "platform/testing.h"
+#include "platform/test_services.h"
 #include "support/test_files.h"
 
 namespace qdbupd {
@@ -21,10 +21,10 @@ class QdbpackTest : public ::testing::Test {
   int Run(const std::string& arguments) {
     const std::string outFile = dir_.File("out.txt");
     const std::string errFile = dir_.File("err.txt");
-    const int code = platform::testing::RunProcess(
+    const int code = platform::test_services::RunProcess(
         std::string(QDBPACK_PATH) + " " + arguments, outFile, errFile);
-    out_ = testing::ReadFile(outFile);
-    err_ = testing::ReadFile(errFile);
+    out_ = test_support::ReadFile(outFile);
+    err_ = test_support::ReadFile(errFile);
     return code;
   }
   int Files() const {
@@ -36,7 +36,7 @@ class QdbpackTest : public ::testing::Test {
     }
     return count;
   }
-  testing::TempDir dir_;
+  test_support::TempDir dir_;
   std::string out_;
   std::string err_;
 };
@@ -98,7 +98,7 @@ TEST_F(QdbpackTest, ShowSaysWhereAndWhyTheReaderRefuses) {
   };
   for (const auto& c : kCases) {
     const std::string file = dir_.File(std::string(c.name) + ".qdu");
-    testing::WriteFile(file, c.bytes);
+    test_support::WriteFile(file, c.bytes);
     EXPECT_EQ(Run("show " + file), 1) << c.name;
     EXPECT_NE(out_.find(c.why), std::string::npos) << c.name << "\n" << out_;
   }
@@ -108,7 +108,7 @@ TEST_F(QdbpackTest, ShowSaysWhereAndWhyTheReaderRefuses) {
 
 TEST_F(QdbpackTest, BadUsageExitsTwoAndChangesNoFile) {
   const std::string file = dir_.File("kept.qdu");
-  testing::WriteFile(file, "old");
+  test_support::WriteFile(file, "old");
   const char* const kArguments[] = {
       "",
       "frobnicate",
@@ -138,7 +138,7 @@ TEST_F(QdbpackTest, BadUsageExitsTwoAndChangesNoFile) {
     }
     EXPECT_EQ(Run(arguments), 2) << arguments;
     EXPECT_NE(err_.find("usage: qdbpack"), std::string::npos) << arguments;
-    EXPECT_EQ(testing::ReadFile(file), "old") << arguments;
+    EXPECT_EQ(test_support::ReadFile(file), "old") << arguments;
     EXPECT_EQ(Files(), 1) << arguments;
   }
 }
@@ -153,7 +153,7 @@ TEST_F(QdbpackTest, UnwritableOutputFailsAndLeavesNothing) {
 
 TEST_F(QdbpackTest, BuildReplacesAnExistingFileWhole) {
   const std::string file = dir_.File("p.qdu");
-  testing::WriteFile(file, "old content");
+  test_support::WriteFile(file, "old content");
   ASSERT_EQ(Run("build -o " + file + " --part qdb:qdb:2 --part setup:setup:1110"), 0)
       << err_;
   PartTable parts;
@@ -166,7 +166,7 @@ TEST_F(QdbpackTest, BuildReplacesAnExistingFileWhole) {
 TEST_F(QdbpackTest, ShowNotesAPackageThatOffersNoVersions) {
   std::string file;
   ASSERT_TRUE(qdbpack::PackPackage(qdbpack::RefusedChunk({1000}), &file));
-  testing::WriteFile(dir_.File("empty.qdu"), file);
+  test_support::WriteFile(dir_.File("empty.qdu"), file);
   EXPECT_EQ(Run("show " + dir_.File("empty.qdu")), 0);
   EXPECT_NE(out_.find("offers no qdb version"), std::string::npos) << out_;
   EXPECT_NE(out_.find("offers no setup build"), std::string::npos) << out_;

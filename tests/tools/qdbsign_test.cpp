@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/testing.h"
+#include "platform/test_services.h"
 #include "support/pe_image.h"
 #include "support/signed_files.h"
 #include "support/test_files.h"
@@ -49,20 +49,20 @@ class QdbsignTest : public ::testing::Test {
   int Run(const std::string& program, const std::string& arguments) {
     const std::string outFile = dir_.File("out.txt");
     const std::string errFile = dir_.File("err.txt");
-    const int code = platform::testing::RunProcess(program + " " + arguments, outFile, errFile);
-    out_ = testing::ReadFile(outFile);
-    err_ = testing::ReadFile(errFile);
+    const int code = platform::test_services::RunProcess(program + " " + arguments, outFile, errFile);
+    out_ = test_support::ReadFile(outFile);
+    err_ = test_support::ReadFile(errFile);
     return code;
   }
   int Qdbsign(const std::string& arguments) { return Run(QDBSIGN_PATH, arguments); }
   int Openssl(const std::string& arguments) { return Run("openssl", arguments); }
   std::string Key() const { return dir_.File("key.pem"); }
   std::string File(const std::string& name, const std::string& bytes) {
-    testing::WriteFile(dir_.File(name), bytes);
+    test_support::WriteFile(dir_.File(name), bytes);
     return dir_.File(name);
   }
 
-  testing::TempDir dir_;
+  test_support::TempDir dir_;
   std::string out_;
   std::string err_;
 };
@@ -72,9 +72,9 @@ TEST_F(QdbsignTest, KeygenWritesAPrivateKeyThatOpensslReads) {
   EXPECT_EQ(Openssl("pkey -in " + Key() + " -text -noout"), 0);
   EXPECT_NE(out_.find("Private-Key: (1024 bit)"), std::string::npos) << out_;
   EXPECT_EQ(fs::status(Key()).permissions() & fs::perms::others_read, fs::perms::none);
-  const std::string before = testing::ReadFile(Key());
+  const std::string before = test_support::ReadFile(Key());
   EXPECT_EQ(Qdbsign("keygen -o " + Key()), 2);  // a key is never replaced
-  EXPECT_EQ(testing::ReadFile(Key()), before);
+  EXPECT_EQ(test_support::ReadFile(Key()), before);
 }
 
 TEST_F(QdbsignTest, SignsAndVerifiesEachKind) {
@@ -90,13 +90,13 @@ TEST_F(QdbsignTest, SignsAndVerifiesEachKind) {
     EXPECT_EQ(Qdbsign("verify --key " + Key() + " " + file), 0) << out_ << err_;
     EXPECT_EQ(out_, file + ": " + c.kind + ", signed length 17: verifies\n");
     // Signed again only with --replace, which signs the same part anew.
-    const std::string signedOnce = testing::ReadFile(file);
+    const std::string signedOnce = test_support::ReadFile(file);
     EXPECT_EQ(Qdbsign(std::string("sign ") + c.option + " --key " + Key() + " " + file), 2);
-    EXPECT_EQ(testing::ReadFile(file), signedOnce);
+    EXPECT_EQ(test_support::ReadFile(file), signedOnce);
     EXPECT_EQ(Qdbsign(std::string("sign --replace ") + c.option + " --key " + Key() + " " + file),
               0);
     // The nonce comes from the key and the digest: the same part signs the same.
-    EXPECT_EQ(testing::ReadFile(file), signedOnce);
+    EXPECT_EQ(test_support::ReadFile(file), signedOnce);
     // A changed signed part does not verify.
     std::string changed = signedOnce;
     changed[0] = 'S';
@@ -110,7 +110,7 @@ TEST_F(QdbsignTest, SignsAndVerifiesEachKind) {
 TEST_F(QdbsignTest, OutputFileModesAndTheBuiltInKey) {
   const std::string file = File("program", "a program");
   ASSERT_EQ(Qdbsign("sign --binary " + file + " -o " + dir_.File("signed")), 0) << err_;
-  EXPECT_EQ(testing::ReadFile(file), "a program");
+  EXPECT_EQ(test_support::ReadFile(file), "a program");
   // Signed with the build's key by default, verified with the built-in one.
   EXPECT_EQ(Qdbsign("verify --mode signed " + dir_.File("signed")), 0) << out_;
   EXPECT_EQ(Qdbsign("verify --mode digest " + dir_.File("signed")), 1);
@@ -164,7 +164,7 @@ TEST_F(QdbsignTest, KeysInEveryFormOpensslWrites) {
 TEST_F(QdbsignTest, ExpectedValuesAndPrefixes) {
   const std::string file = File("config.txt", "x# note\r\nvalue=1\r\n");
   ASSERT_EQ(Qdbsign("sign --digest " + file), 0) << err_;
-  const std::string signedText = testing::ReadFile(file);
+  const std::string signedText = test_support::ReadFile(file);
   const std::string hex = signedText.substr(signedText.find("KZV_MD5a") + 8, 32);
   EXPECT_EQ(Qdbsign("verify --mode digest --expect " + hex + " " + file), 0) << out_;
   std::string wrong = hex;
@@ -177,8 +177,8 @@ TEST_F(QdbsignTest, ExpectedValuesAndPrefixes) {
 // A PE file that carries a certificate table cannot take a binary trailer
 // in front of the table without its header changing: refused.
 TEST_F(QdbsignTest, RefusesAPeFileWithACertificateTable) {
-  const testing::PeImage layout;
-  const std::string pe = File("program.exe", testing::WithCertificateTable(
+  const test_support::PeImage layout;
+  const std::string pe = File("program.exe", test_support::WithCertificateTable(
                                                  layout.Headers() + "code", layout));
   EXPECT_EQ(Qdbsign("sign --binary --key " + Key() + " " + pe), 2);
   EXPECT_NE(err_.find("certificate table"), std::string::npos) << err_;
@@ -190,13 +190,13 @@ TEST_F(QdbsignTest, RefusesAPeFileWithACertificateTable) {
 // behind another one that the reader finds first.
 TEST_F(QdbsignTest, RefusesTrailersThatWouldNotReadBack) {
   EXPECT_EQ(Qdbsign("sign --binary --key " + Key() + " " + File("empty", "")), 2);
-  EXPECT_EQ(testing::ReadFile(dir_.File("empty")), "");
+  EXPECT_EQ(test_support::ReadFile(dir_.File("empty")), "");
   const std::string text = File("text", "some text\r\n");
   ASSERT_EQ(Qdbsign("sign --text --key " + Key() + " " + text), 0);
-  const std::string textSigned = testing::ReadFile(text);
+  const std::string textSigned = test_support::ReadFile(text);
   EXPECT_EQ(Qdbsign("sign --digest " + text), 2);
   EXPECT_NE(err_.find("another trailer"), std::string::npos) << err_;
-  EXPECT_EQ(testing::ReadFile(text), textSigned);
+  EXPECT_EQ(test_support::ReadFile(text), textSigned);
   // A signed copy keeps its original's mode.
   const std::string program = File("program", "#!/bin/sh\nexit 0\n");
   fs::permissions(program, fs::perms::owner_all);
@@ -219,7 +219,7 @@ TEST_F(QdbsignTest, BadUsageExitsTwoAndChangesNothing) {
     }
     EXPECT_EQ(Qdbsign(arguments), 2) << arguments;
     EXPECT_NE(err_.find("qdbsign:"), std::string::npos) << arguments;
-    EXPECT_EQ(testing::ReadFile(file), "kept") << arguments;
+    EXPECT_EQ(test_support::ReadFile(file), "kept") << arguments;
   }
   for (const char* command : {"--help", "keygen --help", "sign --help", "verify --help"}) {
     EXPECT_EQ(Qdbsign(command), 0) << command;
@@ -229,12 +229,12 @@ TEST_F(QdbsignTest, BadUsageExitsTwoAndChangesNothing) {
 
 TEST_F(QdbsignTest, OpensslSignaturesVerifyHere) {
   const std::string body = "a program built elsewhere";
-  File("digest.bin", testing::Md5Of(body));
+  File("digest.bin", test_support::Md5Of(body));
   ASSERT_EQ(Openssl("pkeyutl -sign -inkey " + Key() + " -in " + dir_.File("digest.bin") +
                     " -out " + dir_.File("sig.der")),
             0)
       << err_;
-  const std::string rs = RsFromDer(testing::ReadFile(dir_.File("sig.der")));
+  const std::string rs = RsFromDer(test_support::ReadFile(dir_.File("sig.der")));
   const std::string file = File("program", body + rs + "KZVSignd");
   EXPECT_EQ(Qdbsign("verify --key " + Key() + " " + file), 0) << out_;
 }
@@ -243,9 +243,9 @@ TEST_F(QdbsignTest, QdbsignSignaturesVerifyInOpenssl) {
   const std::string body = "a program built here";
   const std::string file = File("program", body);
   ASSERT_EQ(Qdbsign("sign --binary --key " + Key() + " " + file), 0) << err_;
-  const std::string signedFile = testing::ReadFile(file);
+  const std::string signedFile = test_support::ReadFile(file);
   const std::string rs = signedFile.substr(body.size(), 40);
-  File("digest.bin", testing::Md5Of(body));
+  File("digest.bin", test_support::Md5Of(body));
   File("sig.der", DerFromRs(rs));
   ASSERT_EQ(Openssl("pkey -in " + Key() + " -pubout -out " + dir_.File("pub.pem")), 0);
   EXPECT_EQ(Openssl("pkeyutl -verify -pubin -inkey " + dir_.File("pub.pem") + " -in " +

@@ -1,7 +1,7 @@
 // Test support of the POSIX layer: the registry is the file named by
 // QDBUPD_REGISTRY, for this process and the children it starts alike.
 
-#include "platform/testing.h"
+#include "platform/test_services.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace qdbupd::platform::testing {
+namespace qdbupd::platform::test_services {
 
 namespace {
 
@@ -93,4 +93,4 @@ int RunProcess(const std::string& commandLine, const std::string& outFile,
   return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
 }
 
-}  // namespace qdbupd::platform::testing
+}  // namespace qdbupd::platform::test_services

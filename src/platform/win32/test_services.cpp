@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "platform/little_endian.h"
-#include "platform/testing.h"
+#include "platform/test_services.h"
 
-namespace qdbupd::platform::testing {
+namespace qdbupd::platform::test_services {
 
 namespace {
 
@@ -284,4 +284,4 @@ int RunProcess(const std::string& commandLine, const std::string& outFile,
   return RunWithStreams(commandLine, input.get(), output.get(), error.get());
 }
 
-}  // namespace qdbupd::platform::testing
+}  // namespace qdbupd::platform::test_services
