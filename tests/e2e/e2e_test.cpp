@@ -115,23 +115,47 @@ std::string ProgramPath() { return test_support::BuildMachinePath(QDBUPD_PROGRAM
 // What lies in the installation's setup folder as instcore.dll.
 enum class Library { kNone, kReference, kFake };
 
+using Keys = std::function<void(RegWriter&, const std::string& folder)>;
+using PackageFile = std::function<std::string()>;
+using Check = std::function<void(const test_support::TempDir&)>;
+
+// One row of the outcome table, named field by field: what a row does not
+// say keeps its default.
 struct Row {
+  explicit Row(const char* rowName) : name(rowName) {}
+  Row& Registry(Keys keys) { registry = std::move(keys); return *this; }
+  // The storage folder holds this as "prod-ed_alpha.qdu" (nothing when not
+  // given) besides a database file qdb/main.qdb.
+  Row& Offers(PackageFile file) { package = std::move(file); return *this; }
+  Row& NoLibrary() { library = Library::kNone; return *this; }
+  Row& FakeLibrary(const char* script) {
+    library = Library::kFake;
+    fakeScript = script;
+    return *this;
+  }
+  Row& LockHeld() { lockHeld = true; return *this; }
+  // STORAGE stands for the storage folder.
+  Row& Arguments(const char* text) { arguments = text; return *this; }
+  Row& Ends(int code, Shown inEnglish, Shown inCzech) {
+    exitCode = code;
+    english = inEnglish;
+    czech = inCzech;
+    return *this;
+  }
+  Row& Afterwards(Check check) { afterwards = std::move(check); return *this; }
+
   const char* name;
-  std::function<void(RegWriter&, const std::string& folder)> registry;  // null: none
-  // The storage folder holds this as "prod-ed_alpha.qdu" (nothing when null)
-  // besides a database file qdb/main.qdb, and is named where the arguments
-  // say STORAGE.
-  std::function<std::string()> package;
-  Library library;
-  const char* fakeScript;  // the fake library's answers
-  bool lockHeld;           // another updater holds the setup folder's lock
-  const char* arguments;
-  const char* locale;  // LC_ALL of the run
-  int exitCode;
-  Shown english;
-  Shown czech;  // shown with "/lang cze" in a UTF-8 locale
-  // What the installation must look like afterwards; null: unchanged.
-  std::function<void(const test_support::TempDir&)> afterwards;
+  Keys registry;  // null: no installation in the registry
+  PackageFile package;
+  Library library = Library::kReference;
+  const char* fakeScript = "";  // the fake library's answers
+  bool lockHeld = false;        // another updater holds the setup folder's lock
+  const char* arguments = "";
+  const char* locale = "C";     // LC_ALL of the run
+  int exitCode = 0;
+  Shown english = kNothing;
+  Shown czech = kNothing;  // shown with "/lang cze" in a UTF-8 locale
+  Check afterwards;        // what the installation must look like; null: unchanged
 };
 
 void Installed(RegWriter& r, const std::string& folder) {
@@ -162,94 +186,91 @@ void ExpectUpdated(const test_support::TempDir& dir) {
   EXPECT_EQ(test_support::ReadFile(dir.File("Prog/qdb/main.qdb")), "new");
 }
 
+const char kStorage[] = "/sfxstorage STORAGE";
+
 const Row kRows[] = {
-    {"updated", Installed, Newer, Library::kReference, "", false, "/sfxstorage STORAGE", "C",
-     0, kUpdated, kUpdatedCzech, ExpectUpdated},
-    {"updated, silent", Installed, Newer, Library::kReference, "", false,
-     "/silent /sfxstorage STORAGE", "C", 0, kNothing, kNothing, ExpectUpdated},
-    {"library had nothing to do", Installed, Newer, Library::kFake,
-     "instcoreUpdatePackages 0 0x20000001", false, "/sfxstorage STORAGE", "C", 0, kCurrent,
-     kCurrentCzech, nullptr},
-    {"already current", Installed, [] { return Package(0x12AB3501, 1110); },
-     Library::kReference, "", false, "/sfxstorage STORAGE", "C", 1, kCurrent,
-     kCurrentCzech, nullptr},
-    {"package older", Installed, [] { return Package(0x12AB3400, 1110); },
-     Library::kReference, "", false, "/sfxstorage STORAGE", "C", 10, kOlder, kOlderCzech,
-     nullptr},
-    {"program too new", Installed, [] { return Package(0x12AB3601, 1100); },
-     Library::kReference, "", false, "/sfxstorage STORAGE", "C", 8, kTooNew, kTooNewCzech,
-     nullptr},
-    {"needs latest program", Installed, [] { return Package(0x12AB3601, 1120, {1100, 1110}); },
-     Library::kReference, "", false, "/sfxstorage STORAGE", "C", 9, kNeedsLatest,
-     kNeedsLatestCzech, nullptr},
-    {"needs latest program, a later part broken", Installed,
-     [] {
-       return Package(0x12AB3601, 1120, {1110},
-                      qdbpack::Chunk("PART", qdbpack::Chunk("TYPE", "qdb")));
-     },
-     Library::kReference, "", false, "/sfxstorage STORAGE", "C", 9, kNeedsLatest,
-     kNeedsLatestCzech, nullptr},
-    {"broken package", Installed,
-     [] {
-       std::string file = Newer();
-       file[file.size() - 1] ^= 1;  // the Adler-32 no longer matches
-       return file;
-     },
-     Library::kReference, "", false, "/sfxstorage STORAGE", "C", 2, kBroken, kBrokenCzech,
-     nullptr},
-    {"package of ten bytes", Installed, [] { return Newer().substr(0, 10); },
-     Library::kReference, "", false, "/sfxstorage STORAGE", "C", 2, kBroken, kBrokenCzech,
-     nullptr},
-    {"package with a VERS of two bytes", Installed,
-     [] {
-       std::string file;
-       EXPECT_TRUE(qdbpack::PackPackage(
-           qdbpack::Chunk("PART", qdbpack::Chunk("TYPE", "qdb") +
-                                      qdbpack::Chunk("NAME", "qdb") +
-                                      qdbpack::Chunk("VERS", "12")),
-           &file));
-       return file;
-     },
-     Library::kReference, "", false, "/sfxstorage STORAGE", "C", 2, kBroken, kBrokenCzech,
-     nullptr},
-    {"installed, no package", Installed, nullptr, Library::kReference, "", false,
-     "/sfxstorage STORAGE", "C", 2, kBroken, kBrokenCzech, nullptr},
-    {"installed, no package, silent", Installed, nullptr, Library::kReference, "", false,
-     "/silent", "C", 2, kNothing, kNothing, nullptr},
-    {"unknown edition",
-     [](RegWriter& r, const std::string& folder) {
-       Installed(r, folder);
-       r.String("Product", "ED_ALPHA");
-     },
-     Newer, Library::kReference, "", false, "/sfxstorage STORAGE", "C", 2, kBroken,
-     kBrokenCzech, nullptr},
-    {"no setup library", Installed, Newer, Library::kNone, "", false, "/sfxstorage STORAGE",
-     "C", 6, kNoLibrary, kNoLibraryCzech, nullptr},
-    {"second call busy is a failure", Installed, Newer, Library::kFake,
-     "instcoreUpdateFilesEx 5 0x2000000A", false, "/sfxstorage STORAGE", "C", 6,
-     kSecondCallFailed, kSecondCallFailedCzech, nullptr},
-    {"another updater holds the installation", Installed, Newer, Library::kReference, "",
-     true, "/sfxstorage STORAGE", "C", 7, kBusy, kBusyCzech, nullptr},
-    {"without installation", nullptr, Newer, Library::kNone, "", false, "", "C", 4,
-     kNotInstalled, kNotInstalledCzech, nullptr},
-    {"silent without installation", nullptr, nullptr, Library::kNone, "", false, "/silent",
-     "C", 4, kNothing, kNothing, nullptr},
-    {"czech in the C locale", nullptr, nullptr, Library::kNone, "", false, "/lang cze", "C",
-     4, kNotInstalledAscii, kNotInstalledCzech, nullptr},
-    {"setup version stored as text",
-     [](RegWriter& r, const std::string& folder) {
-       r.Key(kKey).String("Pelnor4ProgramFolder", folder).String("SetupVersion", "1110");
-     },
-     Newer, Library::kReference, "", false, "/sfxstorage STORAGE", "C", 4, kNotInstalled,
-     kNotInstalledCzech, nullptr},
-    {"oem installation",
-     [](RegWriter& r, const std::string& folder) {
-       r.Key(kOemKey).String("Pelnor4ProgramFolder", folder).Dword("SetupVersion", 1110);
-     },
-     nullptr, Library::kReference, "", false, "/oem xyz /silent", "C", 2, kNothing,
-     kNothing, nullptr},
-    {"oem name without its key", Installed, Newer, Library::kReference, "", false,
-     "/oem xyz /sfxstorage STORAGE", "C", 4, kNotInstalled, kNotInstalledCzech, nullptr},
+    Row("updated").Registry(Installed).Offers(Newer).Arguments(kStorage)
+        .Ends(0, kUpdated, kUpdatedCzech).Afterwards(ExpectUpdated),
+    Row("updated, silent").Registry(Installed).Offers(Newer)
+        .Arguments("/silent /sfxstorage STORAGE").Ends(0, kNothing, kNothing)
+        .Afterwards(ExpectUpdated),
+    Row("library had nothing to do").Registry(Installed).Offers(Newer)
+        .FakeLibrary("instcoreUpdatePackages 0 0x20000001").Arguments(kStorage)
+        .Ends(0, kCurrent, kCurrentCzech),
+    Row("already current").Registry(Installed)
+        .Offers([] { return Package(0x12AB3501, 1110); }).Arguments(kStorage)
+        .Ends(1, kCurrent, kCurrentCzech),
+    Row("package older").Registry(Installed)
+        .Offers([] { return Package(0x12AB3400, 1110); }).Arguments(kStorage)
+        .Ends(10, kOlder, kOlderCzech),
+    Row("program too new").Registry(Installed)
+        .Offers([] { return Package(0x12AB3601, 1100); }).Arguments(kStorage)
+        .Ends(8, kTooNew, kTooNewCzech),
+    Row("needs latest program").Registry(Installed)
+        .Offers([] { return Package(0x12AB3601, 1120, {1100, 1110}); }).Arguments(kStorage)
+        .Ends(9, kNeedsLatest, kNeedsLatestCzech),
+    Row("needs latest program, a later part broken").Registry(Installed)
+        .Offers([] {
+          return Package(0x12AB3601, 1120, {1110},
+                         qdbpack::Chunk("PART", qdbpack::Chunk("TYPE", "qdb")));
+        })
+        .Arguments(kStorage).Ends(9, kNeedsLatest, kNeedsLatestCzech),
+    Row("broken package").Registry(Installed)
+        .Offers([] {
+          std::string file = Newer();
+          file[file.size() - 1] ^= 1;  // the Adler-32 no longer matches
+          return file;
+        })
+        .Arguments(kStorage).Ends(2, kBroken, kBrokenCzech),
+    Row("package of ten bytes").Registry(Installed)
+        .Offers([] { return Newer().substr(0, 10); }).Arguments(kStorage)
+        .Ends(2, kBroken, kBrokenCzech),
+    Row("package with a VERS of two bytes").Registry(Installed)
+        .Offers([] {
+          std::string file;
+          EXPECT_TRUE(qdbpack::PackPackage(
+              qdbpack::Chunk("PART", qdbpack::Chunk("TYPE", "qdb") +
+                                         qdbpack::Chunk("NAME", "qdb") +
+                                         qdbpack::Chunk("VERS", "12")),
+              &file));
+          return file;
+        })
+        .Arguments(kStorage).Ends(2, kBroken, kBrokenCzech),
+    Row("installed, no package").Registry(Installed).Arguments(kStorage)
+        .Ends(2, kBroken, kBrokenCzech),
+    Row("installed, no package, silent").Registry(Installed).Arguments("/silent")
+        .Ends(2, kNothing, kNothing),
+    Row("unknown edition")
+        .Registry([](RegWriter& r, const std::string& folder) {
+          Installed(r, folder);
+          r.String("Product", "ED_ALPHA");
+        })
+        .Offers(Newer).Arguments(kStorage).Ends(2, kBroken, kBrokenCzech),
+    Row("no setup library").Registry(Installed).Offers(Newer).NoLibrary()
+        .Arguments(kStorage).Ends(6, kNoLibrary, kNoLibraryCzech),
+    Row("second call busy is a failure").Registry(Installed).Offers(Newer)
+        .FakeLibrary("instcoreUpdateFilesEx 5 0x2000000A").Arguments(kStorage)
+        .Ends(6, kSecondCallFailed, kSecondCallFailedCzech),
+    Row("another updater holds the installation").Registry(Installed).Offers(Newer)
+        .LockHeld().Arguments(kStorage).Ends(7, kBusy, kBusyCzech),
+    Row("without installation").Offers(Newer).NoLibrary()
+        .Ends(4, kNotInstalled, kNotInstalledCzech),
+    Row("silent without installation").NoLibrary().Arguments("/silent")
+        .Ends(4, kNothing, kNothing),
+    Row("czech in the C locale").NoLibrary().Arguments("/lang cze")
+        .Ends(4, kNotInstalledAscii, kNotInstalledCzech),
+    Row("setup version stored as text")
+        .Registry([](RegWriter& r, const std::string& folder) {
+          r.Key(kKey).String("Pelnor4ProgramFolder", folder).String("SetupVersion", "1110");
+        })
+        .Offers(Newer).Arguments(kStorage).Ends(4, kNotInstalled, kNotInstalledCzech),
+    Row("oem installation")
+        .Registry([](RegWriter& r, const std::string& folder) {
+          r.Key(kOemKey).String("Pelnor4ProgramFolder", folder).Dword("SetupVersion", 1110);
+        })
+        .Arguments("/oem xyz /silent").Ends(2, kNothing, kNothing),
+    Row("oem name without its key").Registry(Installed).Offers(Newer)
+        .Arguments("/oem xyz /sfxstorage STORAGE").Ends(4, kNotInstalled, kNotInstalledCzech),
 };
 
 // Writes the installation below dir (registry, program and setup folders,
