@@ -110,7 +110,9 @@ int RunUpdate(platform::ModuleHandle module, const char* commandTail) {
   }
   try {
     RunStages(commandTail ? commandTail : "", &context);
-  } catch (const std::bad_alloc&) {  // the tail's own copy
+  } catch (const std::bad_alloc&) {
+    // RunStages answers for memory inside the stages; this is the string it
+    // takes the command tail in, which could not be made.
     context.state.outcome = OutOfMemory;
   }
   try {
