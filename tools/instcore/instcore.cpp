@@ -40,6 +40,7 @@
 #include "install/part_records.h"
 #include "instcore_os.h"
 #include "package/product_package.h"
+#include "platform/platform.h"
 #include "setup/setup_entry_points.h"
 #include "setup_ini.h"
 
@@ -54,11 +55,13 @@ constexpr char kSetupIni[] = "setup.ini";
 constexpr char kDatabaseFolder[] = "qdb";
 constexpr char kStagedSuffix[] = ".instcore-new";
 constexpr char kBackupSuffix[] = ".instcore-old";
-constexpr int32_t kFailed = 1;
+// What the entry points return besides kReturnBusy.
+constexpr int32_t kReturnSuccess = 0;
+constexpr int32_t kReturnFailed = 1;
+// The Windows error for a folder that is not there.
+constexpr uint32_t kErrorPathNotFound = 3;
 // For the fault tests: the update is killed at the n-th point of its work.
 constexpr char kCrashVariable[] = "QDBUPD_INSTCORE_CRASH_AT";
-constexpr uint32_t kErrorPathNotFound = 3;
-constexpr uint32_t kErrorInvalidParameter = 87;
 
 // A point of the update's work where a test may kill it (see
 // kCrashVariable): between any two writes or renames.
@@ -89,7 +92,7 @@ struct PendingUpdate {
   // Puts back the old content of every target already replaced.
   void RollBack() {
     std::error_code ignored;
-    uint32_t error = 0;
+    uint32_t error = platform::kErrorSuccess;
     for (StagedFile& file : files) {
       if (!file.moved) continue;
       if (file.backup.empty()) {
@@ -116,10 +119,11 @@ struct PendingUpdate {
 
 PendingUpdate pending;
 
+// Gives the update up: what it staged goes and the lock is released.
 int32_t Fail(uint32_t* status, uint32_t value) {
   pending.Drop();
   *status = value;
-  return kFailed;
+  return kReturnFailed;
 }
 
 bool ReadWhole(const fs::path& path, std::string* bytes) {
@@ -151,22 +155,126 @@ std::string QdbValue(const std::string& name, int32_t version) {
   return name + "-" + text;
 }
 
-int32_t UpdatePackages(const char* oemName, const char* command, uint32_t* status) {
-  pending.Drop();
+// The folders that the first call works between.
+struct UpdateFolders {
+  std::string storage;  // as the program passed it
+  fs::path setup;       // the setup folder, this library's own
+  fs::path database;    // the program folder's database folder
+};
+
+// The folders for command "/sfx /sfxstorage FOLDER".  False with *failure
+// set when the command has another form or a folder cannot be found.
+bool FindFolders(const char* command, UpdateFolders* folders, uint32_t* failure) {
   const std::string prefix = kStorageCommandPrefix;
   const std::string text = command ? command : "";
   if (text.compare(0, prefix.size(), prefix) != 0) {
-    return Fail(status, kErrorInvalidParameter);
+    *failure = platform::kErrorInvalidParameter;
+    return false;
   }
-  const std::string storage = text.substr(prefix.size());
-  const fs::path setupFolder = OwnFolder();
+  folders->storage = text.substr(prefix.size());
+  folders->setup = OwnFolder();
   std::error_code error;
-  if (storage.empty() || !fs::is_directory(HostPath(storage), error) ||
-      setupFolder.empty()) {
-    return Fail(status, kErrorPathNotFound);
+  if (folders->storage.empty() || !fs::is_directory(HostPath(folders->storage), error) ||
+      folders->setup.empty()) {
+    *failure = kErrorPathNotFound;
+    return false;
   }
+  folders->database = folders->setup.parent_path() / kDatabaseFolder;
+  return true;
+}
 
-  switch (pending.lock.TryLock(setupFolder / kLockFile)) {
+// Reads what the update offers into parts from the package file of the
+// installation's edition.  False when there is no installation or package
+// file, the package cannot be read, or it offers no database.
+bool ReadOfferedParts(const char* oemName, const std::string& storage, PartTable* parts) {
+  // The edition (and so the package file) comes from the installation's
+  // registry key, the OEM one when the program passed an OEM name.
+  RunOptions options;
+  if (oemName) options.oemName = oemName;
+  InstallInfo info;
+  if (!DiscoverInstallation(options, &info, parts) || info.packageFileName.empty()) {
+    return false;
+  }
+  bool refused = false;
+  return ReadProductPackage(JoinPath(storage, info.packageFileName), parts, &refused) ==
+             platform::kErrorSuccess &&
+         parts->qdb.offeredVersion != kNoVersion;
+}
+
+// The update's database files, the files of the storage folder's database
+// folder, sorted so that they are replaced in a fixed order.  False when
+// there are none or the folder cannot be read: an update without database
+// files has nothing to install.
+bool ListDatabaseFiles(const std::string& storage, std::vector<fs::path>* sources) {
+  std::error_code error;
+  for (const fs::directory_entry& entry :
+       fs::directory_iterator(HostPath(storage) / kDatabaseFolder, error)) {
+    std::error_code kindError;
+    if (entry.is_regular_file(kindError)) sources->push_back(entry.path());
+  }
+  if (error || sources->empty()) return false;
+  std::sort(sources->begin(), sources->end());
+  return true;
+}
+
+bool EndsWith(const std::string& name, const char* suffix) {
+  const std::string ending = suffix;
+  return name.size() > ending.size() &&
+         name.compare(name.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+// Removes the staged files and backups that an update cut off before left
+// in folder.  Only the holder of the lock calls it, so none of them belongs
+// to an update still running.
+void RemoveLeftovers(const fs::path& folder) {
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    std::error_code ignored;
+    if (EndsWith(name, kStagedSuffix) || EndsWith(name, kBackupSuffix)) {
+      fs::remove(entry.path(), ignored);
+    }
+  }
+}
+
+// Stages the database file from: its new content beside its target in the
+// database folder, and a copy of the old target, if there is one, to put
+// back should the update fail.  False with *failure set: kSetupDataInvalid
+// when a file cannot be read, the Windows error when one cannot be written.
+bool StageDatabaseFile(const fs::path& from, const fs::path& database,
+                       std::vector<StagedFile>* staged, uint32_t* failure) {
+  StagedFile file;
+  file.target = database / from.filename();
+  file.staged = Beside(file.target, kStagedSuffix);
+  std::string bytes;
+  std::string old;
+  std::error_code error;
+  *failure = kSetupDataInvalid;
+  if (!ReadWhole(from, &bytes)) return false;
+  if (fs::exists(file.target, error)) {
+    if (!fs::is_regular_file(file.target, error)) return false;
+    file.backup = Beside(file.target, kBackupSuffix);
+    if (!ReadWhole(file.target, &old)) return false;
+  }
+  // Recorded first, so that a failure removes what was begun.
+  staged->push_back(file);
+  CrashPoint();
+  if (!WriteFileDurably(file.staged, bytes, failure)) return false;
+  CrashPoint();
+  if (!file.backup.empty() && !WriteFileDurably(file.backup, old, failure)) return false;
+  CrashPoint();
+  return true;
+}
+
+// The first call: stages the database files beside their targets and keeps
+// the lock for the second call, which puts them in place.
+int32_t UpdatePackages(const char* oemName, const char* command, uint32_t* status) {
+  pending.Drop();
+  UpdateFolders folders;
+  uint32_t failure = kSetupDataInvalid;
+  if (!FindFolders(command, &folders, &failure)) return Fail(status, failure);
+
+  switch (pending.lock.TryLock(folders.setup / kLockFile)) {
     case FolderLock::Result::kLocked:
       break;
     case FolderLock::Result::kBusy:
@@ -176,81 +284,36 @@ int32_t UpdatePackages(const char* oemName, const char* command, uint32_t* statu
       return Fail(status, kSetupDataInvalid);
   }
 
-  // The edition (and so the package file) comes from the installation's
-  // registry key, the OEM one when the program passed an OEM name.
-  RunOptions options;
-  if (oemName) options.oemName = oemName;
-  InstallInfo info;
   PartTable parts;
-  if (!DiscoverInstallation(options, &info, &parts) || info.packageFileName.empty()) {
+  if (!ReadOfferedParts(oemName, folders.storage, &parts)) {
     return Fail(status, kSetupDataInvalid);
   }
-  bool refused = false;
-  if (ReadProductPackage(JoinPath(storage, info.packageFileName), &parts, &refused) != 0 ||
-      parts.qdb.offeredVersion == kNoVersion) {
-    return Fail(status, kSetupDataInvalid);
-  }
-  ReadInstalledParts(setupFolder.string(), &parts);
+  ReadInstalledParts(folders.setup.string(), &parts);
   if (parts.qdb.installedVersion == parts.qdb.offeredVersion) {
     pending.Drop();
     *status = kSetupSuccessOther;  // nothing to do
-    return 0;
+    return kReturnSuccess;
   }
   pending.qdbValue = QdbValue(parts.qdb.offeredName, parts.qdb.offeredVersion);
   if (pending.qdbValue.empty()) return Fail(status, kSetupDataInvalid);
-  pending.setupIni = setupFolder / kSetupIni;
+  pending.setupIni = folders.setup / kSetupIni;
 
-  // An update without database files has nothing to install.
-  const fs::path source = HostPath(storage) / kDatabaseFolder;
-  const fs::path target = setupFolder.parent_path() / kDatabaseFolder;
   std::vector<fs::path> sources;
-  for (const fs::directory_entry& entry : fs::directory_iterator(source, error)) {
-    std::error_code kindError;
-    if (entry.is_regular_file(kindError)) sources.push_back(entry.path());
-  }
-  if (error || sources.empty()) return Fail(status, kErrorPathNotFound);
-  std::sort(sources.begin(), sources.end());  // replaced in a fixed order
-
-  fs::create_directories(target, error);
-  // What an update cut off before left beside the files goes now, under
-  // the lock.
-  for (const fs::path& folder : {target, setupFolder}) {
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-      const std::string name = entry.path().filename().string();
-      const auto endsWith = [&](const char* suffix) {
-        const std::string ending = suffix;
-        return name.size() > ending.size() &&
-               name.compare(name.size() - ending.size(), ending.size(), ending) == 0;
-      };
-      std::error_code ignored;
-      if (endsWith(kStagedSuffix) || endsWith(kBackupSuffix)) fs::remove(entry.path(), ignored);
-    }
-  }
+  if (!ListDatabaseFiles(folders.storage, &sources)) return Fail(status, kErrorPathNotFound);
+  // A folder that cannot be made fails the first staged write.
+  std::error_code error;
+  fs::create_directories(folders.database, error);
+  // The database folder holds staged files and backups, the setup folder a
+  // new setup.ini.
+  RemoveLeftovers(folders.database);
+  RemoveLeftovers(folders.setup);
   for (const fs::path& from : sources) {
-    StagedFile file;
-    file.target = target / from.filename();
-    file.staged = Beside(file.target, kStagedSuffix);
-    std::string bytes;
-    std::string old;
-    uint32_t writeError = 0;
-    if (!ReadWhole(from, &bytes)) return Fail(status, kSetupDataInvalid);
-    if (fs::exists(file.target, error)) {
-      if (!fs::is_regular_file(file.target, error)) return Fail(status, kSetupDataInvalid);
-      file.backup = Beside(file.target, kBackupSuffix);
-      if (!ReadWhole(file.target, &old)) return Fail(status, kSetupDataInvalid);
+    if (!StageDatabaseFile(from, folders.database, &pending.files, &failure)) {
+      return Fail(status, failure);
     }
-    // Recorded first, so that a failure removes what was begun.
-    pending.files.push_back(file);
-    CrashPoint();
-    if (!WriteFileDurably(file.staged, bytes, &writeError)) return Fail(status, writeError);
-    CrashPoint();
-    if (!file.backup.empty() && !WriteFileDurably(file.backup, old, &writeError)) {
-      return Fail(status, writeError);
-    }
-    CrashPoint();
   }
   *status = kSetupSuccess;
-  return 0;
+  return kReturnSuccess;
 }
 
 int32_t UpdateFiles(uint32_t* status) {
@@ -267,7 +330,7 @@ int32_t UpdateFiles(uint32_t* status) {
     return Fail(status, kSetupDataInvalid);
   }
   const fs::path newIni = Beside(pending.setupIni, kStagedSuffix);
-  uint32_t error = 0;
+  uint32_t error = platform::kErrorSuccess;
   CrashPoint();
   if (!WriteFileDurably(newIni,
                         WithPartsValue(ini, std::string("part.") + PartKindName(kPartQdb),
@@ -294,17 +357,17 @@ int32_t UpdateFiles(uint32_t* status) {
   }
   pending.Drop();
   *status = kSetupSuccess;
-  return 0;
+  return kReturnSuccess;
 }
 
 // Nothing may leave the library but a status.
 template <typename Work>
 int32_t Guarded(uint32_t* status, Work work) {
-  if (status == nullptr) return kFailed;
+  if (status == nullptr) return kReturnFailed;
   try {
     return work();
   } catch (...) {
-    return Fail(status, 8);  // not enough memory, or the file system threw
+    return Fail(status, platform::kErrorNotEnoughMemory);  // or the file system threw
   }
 }
 
