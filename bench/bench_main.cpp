@@ -8,9 +8,9 @@
 // whole run.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -105,8 +105,7 @@ void BM_OpensslMd5(benchmark::State& state) {
 // characters, each ended with CR LF.
 const std::string& Text1() {
   static const std::string data = [] {
-    const char* const kBase64 =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const char* const kBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string text;
     uint32_t x = 20261212;
     while (text.size() < (1u << 20)) {
@@ -283,8 +282,8 @@ class MedianReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        medians[run.run_name.function_name] = run.GetAdjustedRealTime() *
-                                              (run.time_unit == benchmark::kMicrosecond ? 1e-3 : 1.0);
+        medians[run.run_name.function_name] =
+            run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMicrosecond ? 1e-3 : 1.0);
       }
     }
   }
@@ -324,11 +323,10 @@ int main(int argc, char** argv) {
     const char* ours;
     const char* peer;
     const char* what;
-    double limit;     // ratio of times
+    double limit;  // ratio of times
   } kPairs[] = {
       {"BM_DigestBuffer", "BM_OpensslMd5", "MD5 of 64 MiB in memory vs OpenSSL (time)", 1 / 0.95},
-      {"BM_VerifyFileSignature", "BM_Md5sumProcess",
-       "binary-signed 256 MiB file vs md5sum", 1.25},
+      {"BM_VerifyFileSignature", "BM_Md5sumProcess", "binary-signed 256 MiB file vs md5sum", 1.25},
       {"BM_VerifyDsa", "BM_OpensslDsaVerify", "one DSA verification vs OpenSSL", 1.5},
       {"BM_DigestPrintable", "BM_OpensslMd5OfText",
        "printable filter and MD5 of 1 MiB of text vs its MD5", 0},

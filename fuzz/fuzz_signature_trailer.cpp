@@ -10,8 +10,7 @@
 #include "signature/signature_trailer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path =
-      "/tmp/qdbupd-fuzz-trailer-" + std::to_string(getpid()) + ".bin";
+  static const std::string path = "/tmp/qdbupd-fuzz-trailer-" + std::to_string(getpid()) + ".bin";
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return 0;
   std::fwrite(data, 1, size, file);
@@ -19,8 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   unsigned char value[qdbupd::kSignatureValueSize];
   qdbupd::SignatureKind kind;
   uint32_t signedLength = 0;
-  if (qdbupd::ReadSignatureTrailer(path, value, &kind, &signedLength) == 0 &&
-      signedLength > size) {
+  if (qdbupd::ReadSignatureTrailer(path, value, &kind, &signedLength) == 0 && signedLength > size) {
     __builtin_trap();  // a trailer outside the file
   }
   return 0;

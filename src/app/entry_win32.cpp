@@ -6,7 +6,6 @@
 #include "run/update_run.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandTail, int) {
-  return qdbupd::RunUpdate(
-      reinterpret_cast<qdbupd::platform::ModuleHandle>(instance),
-      commandTail != nullptr ? commandTail : "");
+  return qdbupd::RunUpdate(reinterpret_cast<qdbupd::platform::ModuleHandle>(instance),
+                           commandTail != nullptr ? commandTail : "");
 }

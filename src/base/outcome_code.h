@@ -12,7 +12,7 @@ enum OutcomeCode : uint32_t {
   Updated = 0,
   AlreadyCurrent = 1,
   PackageBroken = 2,
-  OutOfMemory = 3,          // memory ran out outside the readers
+  OutOfMemory = 3,  // memory ran out outside the readers
   NotInstalled = 4,
   NeedsProgramVersion = 5,  // has a text; no stage produces it
   InstallFailed = 6,

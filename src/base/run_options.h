@@ -14,7 +14,7 @@ constexpr uint16_t kLanguageEnglish = 1033;
 struct RunOptions {
   bool silent = false;
   std::string storageFolder;
-  std::string oemName;  // OEM mode when not empty
+  std::string oemName;                          // OEM mode when not empty
   uint16_t messageLanguage = kLanguageEnglish;  // always Czech or English
 
   bool IsOem() const { return !oemName.empty(); }

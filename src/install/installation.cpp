@@ -43,9 +43,8 @@ std::string InstallationKey(const RunOptions& options) {
 
 }  // namespace
 
-uint32_t ReadRegistryString(platform::RegistryRoot root,
-                            const std::string& subKey, const char* valueName,
-                            std::string* text) {
+uint32_t ReadRegistryString(platform::RegistryRoot root, const std::string& subKey,
+                            const char* valueName, std::string* text) {
   OpenKey key;
   uint32_t error = key.Open(root, subKey);
   if (error != platform::kErrorSuccess) return error;
@@ -58,16 +57,14 @@ uint32_t ReadRegistryString(platform::RegistryRoot root,
   error = platform::QueryRegistryValue(key.get(), valueName, data, &size);
   if (error == platform::kErrorSuccess) {
     const void* nul = std::memchr(data, '\0', size);
-    size_t length = nul ? static_cast<size_t>(static_cast<const char*>(nul) - data)
-                        : size;
+    size_t length = nul ? static_cast<size_t>(static_cast<const char*>(nul) - data) : size;
     text->assign(data, length);
   }
   return error;
 }
 
-uint32_t ReadRegistryDword(platform::RegistryRoot root,
-                           const std::string& subKey, const char* valueName,
-                           int32_t* number) {
+uint32_t ReadRegistryDword(platform::RegistryRoot root, const std::string& subKey,
+                           const char* valueName, int32_t* number) {
   OpenKey key;
   uint32_t error = key.Open(root, subKey);
   if (error != platform::kErrorSuccess) return error;
@@ -96,30 +93,26 @@ std::string PackageFileNameFor(const std::string& product) {
   return std::string();
 }
 
-bool DiscoverInstallation(const RunOptions& options, InstallInfo* info,
-                          PartTable* table) {
+bool DiscoverInstallation(const RunOptions& options, InstallInfo* info, PartTable* table) {
   const auto root = platform::RegistryRoot::kLocalMachine;
   info->registryKey = InstallationKey(options);
 
   // Read errors are not kept: what was not read leaves the preset default,
   // and the defaults alone decide.
   info->programFolder.clear();
-  (void)ReadRegistryString(root, info->registryKey, kProgramFolderValue,
-                           &info->programFolder);
+  (void)ReadRegistryString(root, info->registryKey, kProgramFolderValue, &info->programFolder);
   if (info->programFolder.empty()) return false;
   // Taken as it stands: a folder ending in a backslash gets a second one.
   info->setupFolder = info->programFolder + kSetupSubfolder;
 
   info->product.clear();
-  (void)ReadRegistryString(root, info->registryKey, kProductValue,
-                           &info->product);
+  (void)ReadRegistryString(root, info->registryKey, kProductValue, &info->product);
   if (info->product.empty()) {
     info->product = options.IsOem() ? kDefaultOemProduct : kDefaultProduct;
   }
 
   info->setupVersion = kNoVersion;
-  (void)ReadRegistryDword(root, info->registryKey, kSetupVersionValue,
-                          &info->setupVersion);
+  (void)ReadRegistryDword(root, info->registryKey, kSetupVersionValue, &info->setupVersion);
   table->installedSetupVersion = info->setupVersion;
   if (info->setupVersion == kNoVersion) return false;
 

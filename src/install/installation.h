@@ -13,10 +13,10 @@
 namespace qdbupd {
 
 struct InstallInfo {
-  std::string registryKey;    // below HKEY_LOCAL_MACHINE
-  std::string programFolder;  // "Pelnor4ProgramFolder"
-  std::string setupFolder;    // programFolder + "\setup\"
-  std::string product;        // "Product", or the default edition
+  std::string registryKey;            // below HKEY_LOCAL_MACHINE
+  std::string programFolder;          // "Pelnor4ProgramFolder"
+  std::string setupFolder;            // programFolder + "\setup\"
+  std::string product;                // "Product", or the default edition
   int32_t setupVersion = kNoVersion;  // "SetupVersion"
   std::string packageFileName;        // empty for an unknown edition
 };
@@ -28,24 +28,20 @@ struct InstallInfo {
 // installed) when the program folder is missing or empty (the edition and
 // setup build are then not read) or when the setup build reads as -1; info
 // holds what was read up to there.
-[[nodiscard]] bool DiscoverInstallation(const RunOptions& options,
-                                        InstallInfo* info, PartTable* table);
+[[nodiscard]] bool DiscoverInstallation(const RunOptions& options, InstallInfo* info,
+                                        PartTable* table);
 
 // Reads a value's data as text, up to its first NUL.  Returns 0, the
 // registry's Windows error code (2 for a missing key or value), or 8 when
 // the buffer cannot be allocated; on any failure *text is left untouched.
-[[nodiscard]] uint32_t ReadRegistryString(platform::RegistryRoot root,
-                                          const std::string& subKey,
-                                          const char* valueName,
-                                          std::string* text);
+[[nodiscard]] uint32_t ReadRegistryString(platform::RegistryRoot root, const std::string& subKey,
+                                          const char* valueName, std::string* text);
 
 // Reads a value of at most four data bytes as a little-endian number
 // (missing high bytes read as zero).  Returns 0 or the registry's Windows
 // error code (234 for longer data); on failure *number is left untouched.
-[[nodiscard]] uint32_t ReadRegistryDword(platform::RegistryRoot root,
-                                         const std::string& subKey,
-                                         const char* valueName,
-                                         int32_t* number);
+[[nodiscard]] uint32_t ReadRegistryDword(platform::RegistryRoot root, const std::string& subKey,
+                                         const char* valueName, int32_t* number);
 
 // The product package file of an edition code (exact, case-sensitive
 // match); empty for a code without one.

@@ -47,9 +47,12 @@ void PartRecord::ParseInstalled(const std::string& text) {
 
 PartRecord* PartTable::Slot(PartKind kind) {
   switch (kind) {
-    case kPartQdb: return &qdb;
-    case kPartSetup: return &setup;
-    default: return nullptr;
+    case kPartQdb:
+      return &qdb;
+    case kPartSetup:
+      return &setup;
+    default:
+      return nullptr;
   }
 }
 
@@ -76,8 +79,7 @@ void ReadInstalledParts(const std::string& setupFolder, PartTable* table) {
     char key[kKeyCapacity];
     std::snprintf(key, sizeof key, "part.%s", PartKindName(kind));
     value[0] = '\0';
-    platform::ReadProfileString(kPartsSection, key, "", value,
-                                kValueCapacity, file.c_str());
+    platform::ReadProfileString(kPartsSection, key, "", value, kValueCapacity, file.c_str());
     // program and news are read like the others but have no record.
     if (PartRecord* record = table->Slot(kind)) record->ParseInstalled(value);
   }

@@ -14,18 +14,16 @@ namespace qdbupd::package_format {
 // Header.
 constexpr char kMagic[] = "KZVsetupFPkgFile";  // without its NUL
 constexpr uint32_t kMagicSize = sizeof kMagic - 1;
-constexpr uint32_t kUnpackedSizeOffset = kMagicSize;  // U
+constexpr uint32_t kUnpackedSizeOffset = kMagicSize;             // U
 constexpr uint32_t kPackedSizeOffset = kUnpackedSizeOffset + 4;  // P
-constexpr uint32_t kHeaderSize = kPackedSizeOffset + 4;  // the payload follows
+constexpr uint32_t kHeaderSize = kPackedSizeOffset + 4;          // the payload follows
 
 // Chunks: a four-character tag, a length L and L payload bytes.
 constexpr uint32_t kTagSize = 4;
 constexpr uint32_t kChunkHeaderSize = kTagSize + 4;
 
 // A tag as ReadU32 reads its four characters in file order.
-constexpr uint32_t MakeTag(const char (&text)[kTagSize + 1]) {
-  return LoadLittleEndian32(text);
-}
+constexpr uint32_t MakeTag(const char (&text)[kTagSize + 1]) { return LoadLittleEndian32(text); }
 
 // The four characters of a tag, for messages; '?' for one that does not
 // print.

@@ -35,8 +35,8 @@ PackageRefusal Refusal(RefusalReason reason, uint32_t offset = 0, uint32_t value
 }
 
 // A chunk whose header, or whose payload, does not fit in what is left.
-PackageRefusal ChunkRefusal(RefusalReason reason, uint32_t offset, uint32_t tag,
-                            uint32_t length, uint32_t left, bool insidePart) {
+PackageRefusal ChunkRefusal(RefusalReason reason, uint32_t offset, uint32_t tag, uint32_t length,
+                            uint32_t left, bool insidePart) {
   PackageRefusal refusal = Refusal(reason, offset, length);
   refusal.tag = tag;
   refusal.left = left;
@@ -73,8 +73,7 @@ class PayloadText {
 // Hands a block back to its stream on every path out.
 class HeldBlock {
  public:
-  HeldBlock(ByteStream* stream, const unsigned char* block)
-      : stream_(stream), block_(block) {}
+  HeldBlock(ByteStream* stream, const unsigned char* block) : stream_(stream), block_(block) {}
   ~HeldBlock() {
     if (block_) stream_->ReleaseBlock(block_);
   }
@@ -92,8 +91,8 @@ struct ChunkHeader {
   uint32_t offset;  // of the header
   uint32_t tag;
   uint32_t length;
-  uint32_t next;    // where the following chunk begins, when fits
-  bool fits;        // the payload ends within the data
+  uint32_t next;  // where the following chunk begins, when fits
+  bool fits;      // the payload ends within the data
 };
 
 // Reads a chunk header; false when fewer bytes remain than a header needs.
@@ -116,8 +115,7 @@ uint32_t UnpackPackage(ByteStream* stream, PackageData* data, uint32_t* size,
   (void)stream->Seek(0, kSeekFromStart);
   char magic[format::kMagicSize];
   uint32_t got = 0;
-  if (!stream->Read(magic, format::kMagicSize, &got) ||
-      got != format::kMagicSize) {
+  if (!stream->Read(magic, format::kMagicSize, &got) || got != format::kMagicSize) {
     Refuse(observer, Refusal(RefusalReason::kShorterThanHeader, 0, format::kHeaderSize));
     return kSetupDataInvalid;
   }
@@ -137,19 +135,18 @@ uint32_t UnpackPackage(ByteStream* stream, PackageData* data, uint32_t* size,
   // more than the data really unpacked.
   PackageData unpacked = AllocateBlock(unpackedSize);
   if (!unpacked) {
-    Refuse(observer, Refusal(RefusalReason::kNoMemoryForUnpacked,
-                             format::kUnpackedSizeOffset, unpackedSize));
+    Refuse(observer,
+           Refusal(RefusalReason::kNoMemoryForUnpacked, format::kUnpackedSizeOffset, unpackedSize));
     return platform::kErrorNotEnoughMemory;
   }
   HeldBlock packed(stream, stream->ReadBlock(packedSize));
   if (packed.get() == nullptr) {
-    Refuse(observer, Refusal(RefusalReason::kNoMemoryForPacked,
-                             format::kPackedSizeOffset, packedSize));
+    Refuse(observer,
+           Refusal(RefusalReason::kNoMemoryForPacked, format::kPackedSizeOffset, packedSize));
     return platform::kErrorNotEnoughMemory;
   }
   uLongf produced = unpackedSize;
-  const int result =
-      uncompress(unpacked.get(), &produced, packed.get(), packedSize);
+  const int result = uncompress(unpacked.get(), &produced, packed.get(), packedSize);
   if (result != Z_OK) {
     Refuse(observer, Refusal(RefusalReason::kStreamDoesNotUnpack, format::kHeaderSize,
                              static_cast<uint32_t>(result)));
@@ -161,8 +158,8 @@ uint32_t UnpackPackage(ByteStream* stream, PackageData* data, uint32_t* size,
   return 0;
 }
 
-uint32_t LoadPackageData(const std::string& path, PackageData* data,
-                         uint32_t* size, PackageObserver* observer) {
+uint32_t LoadPackageData(const std::string& path, PackageData* data, uint32_t* size,
+                         PackageObserver* observer) {
   FileStream stream;
   if (!stream.Open(path)) {
     Refuse(observer, Refusal(RefusalReason::kCannotOpen, 0, stream.lastError));
@@ -173,8 +170,8 @@ uint32_t LoadPackageData(const std::string& path, PackageData* data,
   return status;
 }
 
-SetupStatus ParsePartChunk(ByteStream* stream, PartTable* parts,
-                           PackageObserver* observer, uint32_t payloadOffset) {
+SetupStatus ParsePartChunk(ByteStream* stream, PartTable* parts, PackageObserver* observer,
+                           uint32_t payloadOffset) {
   PayloadText name;
   PayloadText type;
   int32_t version = kNoVersion;
@@ -186,20 +183,18 @@ SetupStatus ParsePartChunk(ByteStream* stream, PartTable* parts,
     ChunkHeader chunk;
     if (!ReadChunkHeader(stream, &chunk)) {
       Refuse(observer, ChunkRefusal(RefusalReason::kChunkHeaderCutShort,
-                                    payloadOffset + chunk.offset, 0, 0,
-                                    end - chunk.offset, true));
+                                    payloadOffset + chunk.offset, 0, 0, end - chunk.offset, true));
       return kSetupDataInvalid;
     }
     if (observer) {
       observer->OnChunk(1, payloadOffset + chunk.offset, chunk.tag, chunk.length);
     }
-    const bool known = chunk.tag == format::kTagName ||
-                       chunk.tag == format::kTagType ||
+    const bool known = chunk.tag == format::kTagName || chunk.tag == format::kTagType ||
                        chunk.tag == format::kTagVersion;
     if (known && !chunk.fits) {
-      Refuse(observer, ChunkRefusal(RefusalReason::kChunkPastEnd,
-                                    payloadOffset + chunk.offset, chunk.tag, chunk.length,
-                                    end - chunk.offset - format::kChunkHeaderSize, true));
+      Refuse(observer,
+             ChunkRefusal(RefusalReason::kChunkPastEnd, payloadOffset + chunk.offset, chunk.tag,
+                          chunk.length, end - chunk.offset - format::kChunkHeaderSize, true));
       return kSetupDataInvalid;
     }
     if (chunk.tag == format::kTagName || chunk.tag == format::kTagType) {
@@ -214,8 +209,8 @@ SetupStatus ParsePartChunk(ByteStream* stream, PartTable* parts,
         hasVersion = true;
       } else if (!error) {
         error = true;
-        refusal = Refusal(RefusalReason::kVersionSizeWrong, payloadOffset + chunk.offset,
-                          chunk.length);
+        refusal =
+            Refusal(RefusalReason::kVersionSizeWrong, payloadOffset + chunk.offset, chunk.length);
       }
     }
     if (!chunk.fits) break;  // an unknown chunk past the end ends the part
@@ -244,9 +239,8 @@ SetupStatus ParsePartChunk(ByteStream* stream, PartTable* parts,
   return 0;
 }
 
-SetupStatus WalkPackageChunks(unsigned char* data, uint32_t size,
-                              PartTable* parts, bool* setupRefused,
-                              PackageObserver* observer) {
+SetupStatus WalkPackageChunks(unsigned char* data, uint32_t size, PartTable* parts,
+                              bool* setupRefused, PackageObserver* observer) {
   SetupStatus result = 0;
   MemoryStream stream;
   // The one guarded region of the program: every failure of the walk is
@@ -256,16 +250,14 @@ SetupStatus WalkPackageChunks(unsigned char* data, uint32_t size,
     while (stream.position < stream.Size()) {
       ChunkHeader chunk;
       if (!ReadChunkHeader(&stream, &chunk)) {
-        Refuse(observer, ChunkRefusal(RefusalReason::kChunkHeaderCutShort, chunk.offset, 0,
-                                      0, size - chunk.offset, false));
+        Refuse(observer, ChunkRefusal(RefusalReason::kChunkHeaderCutShort, chunk.offset, 0, 0,
+                                      size - chunk.offset, false));
         throw WalkFailure{};
       }
       if (observer) observer->OnChunk(0, chunk.offset, chunk.tag, chunk.length);
       const uint32_t payload = chunk.offset + format::kChunkHeaderSize;
-      const bool known =
-          chunk.tag == format::kTagRefused || chunk.tag == format::kTagPart;
-      const unsigned char* block =
-          known ? stream.ReadBlock(chunk.length) : nullptr;
+      const bool known = chunk.tag == format::kTagRefused || chunk.tag == format::kTagPart;
+      const unsigned char* block = known ? stream.ReadBlock(chunk.length) : nullptr;
       if (known && block == nullptr) {
         Refuse(observer, ChunkRefusal(RefusalReason::kChunkPastEnd, chunk.offset, chunk.tag,
                                       chunk.length, size - payload, false));
@@ -306,8 +298,8 @@ SetupStatus WalkPackageChunks(unsigned char* data, uint32_t size,
   return result;
 }
 
-SetupStatus ReadProductPackage(const std::string& path, PartTable* parts,
-                               bool* setupRefused, PackageObserver* observer) {
+SetupStatus ReadProductPackage(const std::string& path, PartTable* parts, bool* setupRefused,
+                               PackageObserver* observer) {
   PackageData data;
   uint32_t size = 0;
   if (LoadPackageData(path, &data, &size, observer) != 0) {

@@ -54,17 +54,15 @@ struct PackageRefusal {
 class PackageObserver {
  public:
   virtual ~PackageObserver() = default;
-  virtual void OnHeader(uint32_t /*fileSize*/, uint32_t /*unpackedSize*/,
-                        uint32_t /*packedSize*/) {}
+  virtual void OnHeader(uint32_t /*fileSize*/, uint32_t /*unpackedSize*/, uint32_t /*packedSize*/) {
+  }
   virtual void OnUnpacked(uint32_t /*size*/) {}
-  virtual void OnChunk(int /*depth*/, uint32_t /*offset*/, uint32_t /*tag*/,
-                       uint32_t /*length*/) {}
+  virtual void OnChunk(int /*depth*/, uint32_t /*offset*/, uint32_t /*tag*/, uint32_t /*length*/) {}
   virtual void OnRefusedBuild(uint32_t /*build*/) {}
   // A PART whose payload was walked to its end; kind is -1 for a type
   // without one.  hasVersion tells whether a VERS of four bytes was read.
-  virtual void OnPart(PartKind /*kind*/, const std::string& /*type*/,
-                      const std::string& /*name*/, bool /*hasVersion*/,
-                      int32_t /*version*/) {}
+  virtual void OnPart(PartKind /*kind*/, const std::string& /*type*/, const std::string& /*name*/,
+                      bool /*hasVersion*/, int32_t /*version*/) {}
   // The reader refuses the package (said once, at the first failure).
   virtual void OnRefusal(const PackageRefusal& /*refusal*/) {}
 };
@@ -78,16 +76,14 @@ using PackageData = HeapBlock;
 // parts->installedSetupVersion (it never clears it).  Returns 0 when the
 // whole file was read, 0x20000011 on any failure.  Records updated and a
 // flag set before a failure stay so.
-[[nodiscard]] SetupStatus ReadProductPackage(const std::string& path,
-                                             PartTable* parts,
+[[nodiscard]] SetupStatus ReadProductPackage(const std::string& path, PartTable* parts,
                                              bool* setupRefused,
                                              PackageObserver* observer = nullptr);
 
 // Opens path and unpacks it with UnpackPackage.  Returns what that returns,
 // or the stream's Windows error code when the file cannot be opened (2 for
 // a missing file).  *data and *size are set only on success.
-[[nodiscard]] uint32_t LoadPackageData(const std::string& path,
-                                       PackageData* data, uint32_t* size,
+[[nodiscard]] uint32_t LoadPackageData(const std::string& path, PackageData* data, uint32_t* size,
                                        PackageObserver* observer = nullptr);
 
 // Unpacks the package of an open stream from its start: 0 with *data
@@ -95,15 +91,13 @@ using PackageData = HeapBlock;
 // 0x20000011 for a wrong magic, a header cut short or a zlib stream that
 // does not unpack within U bytes; 8 when the U-byte buffer or the P-byte
 // block cannot be had.  On failure *data and *size are left untouched.
-[[nodiscard]] uint32_t UnpackPackage(ByteStream* stream, PackageData* data,
-                                     uint32_t* size,
+[[nodiscard]] uint32_t UnpackPackage(ByteStream* stream, PackageData* data, uint32_t* size,
                                      PackageObserver* observer = nullptr);
 
 // Walks size bytes of unpacked data (a view: nothing is copied but names
 // and types).  Returns 0 or 0x20000011, with the effects that
 // ReadProductPackage describes.  No exception leaves it.
-[[nodiscard]] SetupStatus WalkPackageChunks(unsigned char* data, uint32_t size,
-                                            PartTable* parts,
+[[nodiscard]] SetupStatus WalkPackageChunks(unsigned char* data, uint32_t size, PartTable* parts,
                                             bool* setupRefused,
                                             PackageObserver* observer = nullptr);
 

@@ -12,14 +12,13 @@ uint32_t ErrnoToWinError(int errorNumber) {
     int errorNumber;
     uint32_t winError;
   } kTable[] = {
-      {ENOENT, 2},   {ENOTDIR, 3},    {EMFILE, 4},  {EACCES, 5},
-      {EBADF, 6},    {ENOMEM, 8},     {E2BIG, 10},  {ENOEXEC, 11},
-      {ENODEV, 15},  {EXDEV, 17},     {EINVAL, 87}, {EAGAIN, 89},
-      {EPIPE, 109},  {ENOSPC, 112},   {ECHILD, 128}, {ENOTEMPTY, 145},
-      {EEXIST, 183},
+      {ENOENT, 2},      {ENOTDIR, 3},        {EMFILE, 4},   {EACCES, 5},   {EBADF, 6},
+      {ENOMEM, 8},      {E2BIG, 10},         {ENOEXEC, 11}, {ENODEV, 15},  {EXDEV, 17},
+      {EINVAL, 87},     {EAGAIN, 89},        {EPIPE, 109},  {ENOSPC, 112}, {ECHILD, 128},
+      {ENOTEMPTY, 145}, {EEXIST, 183},
 #ifndef _WIN32
-      {EPERM, 5},    {EISDIR, 5},     {EROFS, 5},   {EBUSY, 32},
-      {ETXTBSY, 32}, {EDQUOT, 112},   {ENAMETOOLONG, 206},
+      {EPERM, 5},       {EISDIR, 5},         {EROFS, 5},    {EBUSY, 32},   {ETXTBSY, 32},
+      {EDQUOT, 112},    {ENAMETOOLONG, 206},
 #endif
   };
   for (const auto& entry : kTable) {

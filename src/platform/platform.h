@@ -41,16 +41,14 @@ using RegistryKey = RegistryKeyTag*;
 
 // RegOpenKeyExA(root, subKey, 0, KEY_READ, key).  Returns 0 and sets *key, or
 // a Windows error code (2 for a missing key) with *key left untouched.
-[[nodiscard]] uint32_t OpenRegistryKey(RegistryRoot root, const char* subKey,
-                                       RegistryKey* key);
+[[nodiscard]] uint32_t OpenRegistryKey(RegistryRoot root, const char* subKey, RegistryKey* key);
 
 // RegQueryValueExA(key, valueName, nullptr, nullptr, data, size).  With a null
 // data pointer only *size is set to the data size.  Returns 0, 2 for a missing
 // value, or 234 when *size is smaller than the data (then *size is set to the
 // data size and the buffer's contents are undefined).  A text value's data is
 // its text in the ANSI code page with the terminating NUL.
-[[nodiscard]] uint32_t QueryRegistryValue(RegistryKey key,
-                                          const char* valueName, void* data,
+[[nodiscard]] uint32_t QueryRegistryValue(RegistryKey key, const char* valueName, void* data,
                                           uint32_t* size);
 
 // RegCloseKey.  A null key is ignored.
@@ -66,9 +64,8 @@ void CloseRegistryKey(RegistryKey key);
 // matched without regard to case; white space around names and values is
 // trimmed; one pair of enclosing quotes is removed; the first of duplicate
 // sections and keys wins.
-uint32_t ReadProfileString(const char* section, const char* key,
-                           const char* defaultValue, char* buffer,
-                           uint32_t size, const char* fileName);
+uint32_t ReadProfileString(const char* section, const char* key, const char* defaultValue,
+                           char* buffer, uint32_t size, const char* fileName);
 
 // ---------------------------------------------------------------------------
 // String-table resources of the program's own module.
@@ -88,8 +85,8 @@ struct StringBlock {
 
 // FindResourceExA(module, RT_STRING, blockId, language) and LoadResource.
 // Returns false, with *block untouched, when either fails.
-[[nodiscard]] bool FindStringBlock(ModuleHandle module, uint16_t blockId,
-                                   uint16_t language, StringBlock* block);
+[[nodiscard]] bool FindStringBlock(ModuleHandle module, uint16_t blockId, uint16_t language,
+                                   StringBlock* block);
 
 // FreeResource on a block that FindStringBlock loaded.
 void ReleaseStringBlock(const StringBlock& block);
@@ -112,8 +109,7 @@ uint32_t AnsiCodePage();
 // character that the code page cannot represent becomes the code page's
 // default character ('?'), one for each of its UTF-16 units; in UTF-8 an
 // unpaired surrogate becomes U+FFFD.
-int ConvertFromUtf16(uint32_t codePage, const char16_t* units, int count,
-                     char* out, int capacity);
+int ConvertFromUtf16(uint32_t codePage, const char16_t* units, int count, char* out, int capacity);
 
 // The length in bytes (at least 1, at most available) of the character of
 // the ANSI code page that starts at text: 2 for the lead byte of a
@@ -178,13 +174,13 @@ constexpr int kSeekEnd = 2;
 // _open(path, _O_RDONLY | _O_BINARY): read only, no text translation, no
 // sharing restrictions.  -1 on failure, with the reason in ErrorNumber().
 int FileOpenReadOnly(const char* path);
-int FileRead(int descriptor, void* buffer, uint32_t count);          // _read
-int FileWrite(int descriptor, const void* buffer, uint32_t count);   // _write
-int32_t FileSeek(int descriptor, int32_t offset, int origin);        // _lseek
-int FileCommit(int descriptor);                                      // _commit
-int FileClose(int descriptor);                                       // _close
-int FileUnlink(const char* path);                                    // _unlink
-int ErrorNumber();                                                   // errno
+int FileRead(int descriptor, void* buffer, uint32_t count);         // _read
+int FileWrite(int descriptor, const void* buffer, uint32_t count);  // _write
+int32_t FileSeek(int descriptor, int32_t offset, int origin);       // _lseek
+int FileCommit(int descriptor);                                     // _commit
+int FileClose(int descriptor);                                      // _close
+int FileUnlink(const char* path);                                   // _unlink
+int ErrorNumber();                                                  // errno
 
 }  // namespace qdbupd::platform
 

@@ -43,9 +43,8 @@ uint32_t HexNumber32(const char* text) {
 }  // namespace
 
 uint16_t MessageLanguageFor(uint16_t language) {
-  return (language == kLanguageCzech || language == kLanguageSlovak)
-             ? kLanguageCzech
-             : kLanguageEnglish;
+  return (language == kLanguageCzech || language == kLanguageSlovak) ? kLanguageCzech
+                                                                     : kLanguageEnglish;
 }
 
 uint16_t DefaultMessageLanguage() {
@@ -69,9 +68,8 @@ uint16_t LanguageFromCode(const std::string& code) {
     const char* code;
     uint16_t language;
   } kCodes[] = {
-      {"cze", 1029}, {"eng", 1033}, {"esp", 3082}, {"ita", 1040},
-      {"sk", 1051},  {"ger", 1031}, {"deu", 1031}, {"fre", 1036},
-      {"dut", 1043}, {"por", 2070}, {"pol", 1045},
+      {"cze", 1029}, {"eng", 1033}, {"esp", 3082}, {"ita", 1040}, {"sk", 1051},  {"ger", 1031},
+      {"deu", 1031}, {"fre", 1036}, {"dut", 1043}, {"por", 2070}, {"pol", 1045},
   };
   for (const auto& entry : kCodes) {
     if (code == entry.code) return entry.language;

@@ -42,13 +42,12 @@ std::string Hex32(uint32_t value) { return Format("0x%08X", value); }
 
 }  // namespace
 
-uint32_t LoadMessageText(platform::ModuleHandle module, uint32_t id,
-                         char* buffer, uint32_t capacity, uint16_t language) {
+uint32_t LoadMessageText(platform::ModuleHandle module, uint32_t id, char* buffer,
+                         uint32_t capacity, uint16_t language) {
   const uint16_t blockId = static_cast<uint16_t>(id / kStringsPerBlock + 1);
   const uint32_t entry = id % kStringsPerBlock;
   platform::StringBlock block;
-  if (capacity == 0 ||
-      !platform::FindStringBlock(module, blockId, language, &block)) {
+  if (capacity == 0 || !platform::FindStringBlock(module, blockId, language, &block)) {
     return 0;
   }
   LoadedBlock holder(block);
@@ -69,9 +68,9 @@ uint32_t LoadMessageText(platform::ModuleHandle module, uint32_t id,
       // A capacity of 0 would ask the conversion for the size it needs.
       int written = 0;
       if (capacity > 1) {
-        written = platform::ConvertFromUtf16(
-            platform::AnsiCodePage(), units.data(), static_cast<int>(count),
-            buffer, static_cast<int>(capacity - 1));
+        written = platform::ConvertFromUtf16(platform::AnsiCodePage(), units.data(),
+                                             static_cast<int>(count), buffer,
+                                             static_cast<int>(capacity - 1));
       }
       if (written < 0 || static_cast<uint32_t>(written) > capacity - 1) written = 0;
       buffer[written] = '\0';
@@ -81,8 +80,7 @@ uint32_t LoadMessageText(platform::ModuleHandle module, uint32_t id,
   }
 }
 
-void ReplaceAll(std::string* text, const std::string& placeholder,
-                const std::string& value) {
+void ReplaceAll(std::string* text, const std::string& placeholder, const std::string& value) {
   if (placeholder.empty()) return;
   size_t at = 0;
   while ((at = text->find(placeholder, at)) != std::string::npos) {
@@ -105,9 +103,8 @@ std::string ProgramVersionText(int32_t build) {
   return Format("%s.%d", prefix, build);
 }
 
-OutcomeMessage ComposeOutcome(platform::ModuleHandle module,
-                              const RunState& state, const RunOptions& options,
-                              const PartTable& table) {
+OutcomeMessage ComposeOutcome(platform::ModuleHandle module, const RunState& state,
+                              const RunOptions& options, const PartTable& table) {
   // The buffers are static so that composing the report never depends on a
   // large allocation; a run composes one report.
   static char title[kMessageCapacity];
@@ -116,16 +113,15 @@ OutcomeMessage ComposeOutcome(platform::ModuleHandle module,
   const bool error = outcome >= kFirstErrorOutcome;
 
   title[0] = '\0';
-  LoadMessageText(module, error ? kTitleError : kTitleMessage, title,
-                  kMessageCapacity, options.messageLanguage);
+  LoadMessageText(module, error ? kTitleError : kTitleMessage, title, kMessageCapacity,
+                  options.messageLanguage);
 
   uint32_t textId = kFirstOutcomeText + outcome;
   if (outcome == Updated && !state.packagesUpdated) {
     textId = kFirstOutcomeText + AlreadyCurrent;
   }
   message[0] = '\0';
-  LoadMessageText(module, textId, message, kMessageCapacity,
-                  options.messageLanguage);
+  LoadMessageText(module, textId, message, kMessageCapacity, options.messageLanguage);
   if (message[0] == '\0') {
     std::snprintf(message, sizeof message, "Error: 0x%08X", outcome);
   }
@@ -136,8 +132,7 @@ OutcomeMessage ComposeOutcome(platform::ModuleHandle module,
   result.title = title;
   result.text = message;
   result.flags = platform::kMessageBoxOk |
-                 (error ? platform::kMessageBoxIconError
-                        : platform::kMessageBoxIconInformation);
+                 (error ? platform::kMessageBoxIconError : platform::kMessageBoxIconInformation);
   const std::pair<const char*, std::string> values[] = {
       {"%OLDVER%", table.qdb.installedVersion == kNoVersion
                        ? std::string("?")
@@ -179,12 +174,11 @@ int ShowOutOfMemory(platform::ModuleHandle module, const RunOptions& options) {
   return OutOfMemory;
 }
 
-int ShowOutcome(platform::ModuleHandle module, const RunState& state,
-                const RunOptions& options, const PartTable& table) {
+int ShowOutcome(platform::ModuleHandle module, const RunState& state, const RunOptions& options,
+                const PartTable& table) {
   if (!options.silent) {
     const OutcomeMessage message = ComposeOutcome(module, state, options, table);
-    platform::ShowMessageBox(message.text.c_str(), message.title.c_str(),
-                             message.flags);
+    platform::ShowMessageBox(message.text.c_str(), message.title.c_str(), message.flags);
   }
   return static_cast<int>(state.outcome);
 }

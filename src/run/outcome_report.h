@@ -30,15 +30,14 @@ struct OutcomeMessage {
 // the versions of table and the setup library's raw values filled in.  A
 // missing text reads "Error: 0x%08X" with the outcome; a missing title is
 // empty.
-OutcomeMessage ComposeOutcome(platform::ModuleHandle module,
-                              const RunState& state, const RunOptions& options,
-                              const PartTable& table);
+OutcomeMessage ComposeOutcome(platform::ModuleHandle module, const RunState& state,
+                              const RunOptions& options, const PartTable& table);
 
 // Shows the message for state.outcome (unless options.silent) in
 // options.messageLanguage, with the versions of table and the setup
 // library's raw values filled in.  Returns the outcome, the exit code.
-int ShowOutcome(platform::ModuleHandle module, const RunState& state,
-                const RunOptions& options, const PartTable& table);
+int ShowOutcome(platform::ModuleHandle module, const RunState& state, const RunOptions& options,
+                const PartTable& table);
 
 // Shows the message of OutOfMemory (unless options.silent) from the
 // report's fixed buffers, and returns OutOfMemory; when even loading the
@@ -49,13 +48,12 @@ int ShowOutOfMemory(platform::ModuleHandle module, const RunOptions& options);
 // the ANSI code page, into buffer (at most capacity - 1 bytes and a NUL).
 // Returns the number of bytes before the NUL; 0 with buffer untouched when
 // the string is missing or empty.
-uint32_t LoadMessageText(platform::ModuleHandle module, uint32_t id,
-                         char* buffer, uint32_t capacity, uint16_t language);
+uint32_t LoadMessageText(platform::ModuleHandle module, uint32_t id, char* buffer,
+                         uint32_t capacity, uint16_t language);
 
 // Replaces every occurrence of placeholder in *text by value, left to
 // right; an inserted value is not searched again.
-void ReplaceAll(std::string* text, const std::string& placeholder,
-                const std::string& value);
+void ReplaceAll(std::string* text, const std::string& placeholder, const std::string& value);
 
 // An installed setup build with the program version it belongs to: 1110 and
 // above 4.8, 797 and above 4.7, 581 4.6, 502 4.5, anything less 4.1 (e.g.

@@ -21,8 +21,7 @@ constexpr uint32_t kProgramPathCapacity = 260;
 bool DecideVersions(const PartTable& parts, OutcomeCode* outcome) {
   const PartRecord& qdb = parts.qdb;
   if (qdb.offeredVersion <= qdb.installedVersion) {
-    *outcome = qdb.offeredVersion == qdb.installedVersion ? AlreadyCurrent
-                                                          : PackageOlder;
+    *outcome = qdb.offeredVersion == qdb.installedVersion ? AlreadyCurrent : PackageOlder;
     return false;
   }
   // The registry's setup build counts here, not the one in setup.ini.
@@ -49,8 +48,7 @@ void RunEachStage(const std::string& commandTail, RunContext* context) {
 
   ParseCommandLine(commandTail, &context->options);
 
-  if (!DiscoverInstallation(context->options, &context->install,
-                            &context->parts)) {
+  if (!DiscoverInstallation(context->options, &context->install, &context->parts)) {
     context->state.outcome = NotInstalled;
     return;
   }
@@ -58,12 +56,11 @@ void RunEachStage(const std::string& commandTail, RunContext* context) {
   // An edition without a package file leaves the path empty, and an empty
   // path cannot be read.
   if (!context->install.packageFileName.empty()) {
-    context->packagePath = JoinPath(context->options.storageFolder,
-                                    context->install.packageFileName);
+    context->packagePath =
+        JoinPath(context->options.storageFolder, context->install.packageFileName);
   }
   const bool packageRead =
-      ReadProductPackage(context->packagePath, &context->parts,
-                         &context->state.setupRefused) == 0;
+      ReadProductPackage(context->packagePath, &context->parts, &context->state.setupRefused) == 0;
   if (context->state.setupRefused) {
     context->state.outcome = NeedsLatestProgram;
     return;
@@ -78,8 +75,7 @@ void RunEachStage(const std::string& commandTail, RunContext* context) {
   if (!DecideVersions(context->parts, &context->state.outcome)) return;
 
   context->state.outcome =
-      CallSetupLibrary(context->install.setupFolder,
-                       context->options.storageFolder,
+      CallSetupLibrary(context->install.setupFolder, context->options.storageFolder,
                        context->options.oemName, &context->state);
 }
 

@@ -29,10 +29,8 @@ namespace qdbupd {
 // the second.  first and second: 1 and 2.  status: the status word that the
 // library writes (a SetupStatus or a Windows error code); it is not reset
 // between the two calls.  Returns 0 on success.
-using SetupEntryPoint = int32_t(INSTCORE_CALL*)(const char* oemName,
-                                                const char* command,
-                                                int32_t first, int32_t second,
-                                                uint32_t* status);
+using SetupEntryPoint = int32_t(INSTCORE_CALL*)(const char* oemName, const char* command,
+                                                int32_t first, int32_t second, uint32_t* status);
 
 constexpr char kUpdatePackagesEntry[] = "instcoreUpdatePackages";
 constexpr char kUpdateFilesEntry[] = "instcoreUpdateFilesEx";

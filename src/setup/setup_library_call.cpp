@@ -43,14 +43,12 @@ class LoadedLibrary {
 
 bool IsBusy(const RunState& state) {
   return state.callReturn == kReturnBusy &&
-         (state.callStatus == kSetupBusy ||
-          state.callStatus == kStatusSharingViolation);
+         (state.callStatus == kSetupBusy || state.callStatus == kStatusSharingViolation);
 }
 
 }  // namespace
 
-OutcomeCode CallSetupLibrary(const std::string& setupFolder,
-                             const std::string& storageFolder,
+OutcomeCode CallSetupLibrary(const std::string& setupFolder, const std::string& storageFolder,
                              const std::string& oemName, RunState* state) {
   LoadedLibrary library;
   const std::string libraryPath = JoinPath(setupFolder, kSetupLibraryFile);
@@ -63,25 +61,23 @@ OutcomeCode CallSetupLibrary(const std::string& setupFolder,
   }
 
   // Both entry points are found before either is called.
-  const SetupEntryPoint updatePackages =
-      library.Find(kUpdatePackagesEntry, &state->lookupError);
+  const SetupEntryPoint updatePackages = library.Find(kUpdatePackagesEntry, &state->lookupError);
   if (updatePackages == nullptr) return InstallFailed;
-  const SetupEntryPoint updateFiles =
-      library.Find(kUpdateFilesEntry, &state->lookupError);
+  const SetupEntryPoint updateFiles = library.Find(kUpdateFilesEntry, &state->lookupError);
   if (updateFiles == nullptr) return InstallFailed;
 
   const char* oem = oemName.empty() ? nullptr : oemName.c_str();
   const std::string command = kStorageCommandPrefix + storageFolder;
   OutcomeCode result;
-  state->callReturn = updatePackages(oem, command.c_str(), kFirstArgument,
-                                     kSecondArgument, &state->callStatus);
+  state->callReturn =
+      updatePackages(oem, command.c_str(), kFirstArgument, kSecondArgument, &state->callStatus);
   if (state->callReturn == 0 && state->callStatus == kSetupSuccess) {
     state->packagesUpdated = true;
     // The same status word: the second call finds what the first left.
-    state->callReturn = updateFiles(oem, kFilesCommand, kFirstArgument,
-                                    kSecondArgument, &state->callStatus);
-    result = state->callReturn == 0 && (state->callStatus == kSetupSuccess ||
-                                        state->callStatus == kSetupSuccessOther)
+    state->callReturn =
+        updateFiles(oem, kFilesCommand, kFirstArgument, kSecondArgument, &state->callStatus);
+    result = state->callReturn == 0 &&
+                     (state->callStatus == kSetupSuccess || state->callStatus == kSetupSuccessOther)
                  ? Updated
                  : InstallFailed;
   } else {

@@ -19,8 +19,7 @@ namespace qdbupd {
 // failed entry-point look-up (lookupError) and whether the first call
 // updated the packages (packagesUpdated).  Fields that no step set keep
 // their values.
-OutcomeCode CallSetupLibrary(const std::string& setupFolder,
-                             const std::string& storageFolder,
+OutcomeCode CallSetupLibrary(const std::string& setupFolder, const std::string& storageFolder,
                              const std::string& oemName, RunState* state);
 
 }  // namespace qdbupd

@@ -35,8 +35,8 @@ uint64_t UnprintableBytes(uint64_t word) {
 
 }  // namespace
 
-SetupStatus DigestFileRange(unsigned char digest[Md5::kDigestSize],
-                            const std::string& path, int32_t start, int32_t end) {
+SetupStatus DigestFileRange(unsigned char digest[Md5::kDigestSize], const std::string& path,
+                            int32_t start, int32_t end) {
   std::memset(digest, 0, Md5::kDigestSize);
   FileStream stream;
   if (!stream.Open(path)) return stream.lastError;
@@ -50,9 +50,8 @@ SetupStatus DigestFileRange(unsigned char digest[Md5::kDigestSize],
   stream.Seek(start, kSeekFromStart);
   Md5 md5;
   for (int64_t remaining = last - start; remaining > 0;) {
-    const uint32_t piece = remaining < kReadBufferSize
-                               ? static_cast<uint32_t>(remaining)
-                               : kReadBufferSize;
+    const uint32_t piece =
+        remaining < kReadBufferSize ? static_cast<uint32_t>(remaining) : kReadBufferSize;
     uint32_t got = 0;
     if (!stream.Read(buffer.get(), piece, &got) || got != piece) {
       return kSetupSignatureInvalid;  // the file changed under us
@@ -64,8 +63,8 @@ SetupStatus DigestFileRange(unsigned char digest[Md5::kDigestSize],
   return 0;
 }
 
-SetupStatus DigestPrintable(unsigned char digest[Md5::kDigestSize],
-                            const unsigned char* data, uint32_t length) {
+SetupStatus DigestPrintable(unsigned char digest[Md5::kDigestSize], const unsigned char* data,
+                            uint32_t length) {
   // The kept bytes go to the digest a small working buffer at a time, rather
   // than as one copy of the whole data: the filter then costs next to
   // nothing beside the digest.
@@ -105,8 +104,8 @@ SetupStatus DigestPrintable(unsigned char digest[Md5::kDigestSize],
   return 0;
 }
 
-SetupStatus DigestLines(unsigned char digest[Md5::kDigestSize],
-                        const unsigned char* data, uint32_t length, const char* prefix) {
+SetupStatus DigestLines(unsigned char digest[Md5::kDigestSize], const unsigned char* data,
+                        uint32_t length, const char* prefix) {
   if (prefix == nullptr) return DigestPrintable(digest, data, length);
   HeapBlock kept = AllocateBlock(length);
   if (!kept) return platform::kErrorNotEnoughMemory;

@@ -19,8 +19,7 @@ namespace qdbupd {
 // 0x2000000b when a read comes up short (the file changed); or the Windows
 // error code of a file that cannot be opened.
 [[nodiscard]] SetupStatus DigestFileRange(unsigned char digest[Md5::kDigestSize],
-                                          const std::string& path, int32_t start,
-                                          int32_t end);
+                                          const std::string& path, int32_t start, int32_t end);
 
 // MD5 of only the bytes 0x20 to 0x7F of data.  Returns 0, or 8 when its
 // working buffer cannot be had (the digest is then not written).

@@ -23,9 +23,9 @@ inline uint32_t Rotate(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 // G as two additions of disjoint bits, so that the half that does not need
 // b is under way before b is known.
 #define QDBUPD_MD5_STEP_G(a, b, c, d, word, constant, shift) \
-  (a) += (word) + (constant);                                 \
-  (a) += (c) & ~(d);                                          \
-  (a) += (b) & (d);                                           \
+  (a) += (word) + (constant);                                \
+  (a) += (c) & ~(d);                                         \
+  (a) += (b) & (d);                                          \
   (a) = Rotate((a), (shift)) + (b)
 
 }  // namespace
@@ -157,8 +157,7 @@ void Md5::Final(unsigned char digest[kDigestSize]) {
   for (int i = 0; i < 4; ++i) StoreLittleEndian32(digest + 4 * i, state_[i]);
 }
 
-void DigestBuffer(unsigned char digest[Md5::kDigestSize], const void* data,
-                  size_t length) {
+void DigestBuffer(unsigned char digest[Md5::kDigestSize], const void* data, size_t length) {
   Md5 md5;
   md5.Update(data, length);
   md5.Final(digest);

@@ -28,8 +28,7 @@ class Md5 {
 };
 
 // MD5 of length bytes of data into digest.
-void DigestBuffer(unsigned char digest[Md5::kDigestSize], const void* data,
-                  size_t length);
+void DigestBuffer(unsigned char digest[Md5::kDigestSize], const void* data, size_t length);
 
 }  // namespace qdbupd
 

@@ -38,8 +38,7 @@ uint32_t PeCertificateTableOffset(ByteStream* stream) {
   // plus a small constant.
   if (!Fits(stream, 2)) return 0;
   const uint16_t machine = stream->ReadU16();
-  const bool wide =
-      machine == format::kMachineAlpha64 || machine == format::kMachineAmd64;
+  const bool wide = machine == format::kMachineAlpha64 || machine == format::kMachineAmd64;
   stream->Seek(format::kMachineToOptionalSize, kSeekFromCurrent);
   if (!Fits(stream, 2)) return 0;
   if (stream->ReadU16() < format::kMinOptionalHeaderSize) return 0;
@@ -87,13 +86,11 @@ SetupStatus ReadHexTrailer(ByteStream* stream, const char* marker, uint32_t hexS
   return 0;
 }
 
-
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 }  // namespace
 
-bool MarkerAt(ByteStream* stream, uint32_t offset, const char* marker,
-              uint32_t length) {
+bool MarkerAt(ByteStream* stream, uint32_t offset, const char* marker, uint32_t length) {
   char bytes[format::kMarkerSize];
   if (length > sizeof bytes) return false;
   // A seek that fails (a file too large for the runtime's offsets) would
@@ -129,8 +126,7 @@ SetupStatus ReadBinaryTrailer(ByteStream* stream, unsigned char* signatureValue,
   const uint32_t size = stream->Size();
   if (size < format::kBinaryTrailerSize) return kSetupSignatureInvalid;
   uint32_t end = size;
-  if (!MarkerAt(stream, size - format::kMarkerSize, format::kBinaryMarker,
-                format::kMarkerSize)) {
+  if (!MarkerAt(stream, size - format::kMarkerSize, format::kBinaryMarker, format::kMarkerSize)) {
     end = PeCertificateTableOffset(stream);
     if (end == 0) return kSetupSignatureInvalid;
     // At most 7 zero bytes of padding; a non-zero byte ends the stripping.
@@ -144,8 +140,7 @@ SetupStatus ReadBinaryTrailer(ByteStream* stream, unsigned char* signatureValue,
       }
     }
     if (end < format::kBinaryTrailerSize ||
-        !MarkerAt(stream, end - format::kMarkerSize, format::kBinaryMarker,
-                  format::kMarkerSize)) {
+        !MarkerAt(stream, end - format::kMarkerSize, format::kBinaryMarker, format::kMarkerSize)) {
       return kSetupSignatureInvalid;
     }
   }
@@ -167,18 +162,18 @@ SetupStatus ReadBinaryTrailer(ByteStream* stream, unsigned char* signatureValue,
 
 SetupStatus ReadTextTrailer(ByteStream* stream, unsigned char* signatureValue,
                             uint32_t* signedLength) {
-  return ReadHexTrailer(stream, format::kTextMarker, format::kTextHexSize,
-                        signatureValue, signedLength);
+  return ReadHexTrailer(stream, format::kTextMarker, format::kTextHexSize, signatureValue,
+                        signedLength);
 }
 
 SetupStatus ReadDigestTrailer(ByteStream* stream, unsigned char* signatureValue,
                               uint32_t* signedLength) {
-  return ReadHexTrailer(stream, format::kDigestMarker, format::kDigestHexSize,
-                        signatureValue, signedLength);
+  return ReadHexTrailer(stream, format::kDigestMarker, format::kDigestHexSize, signatureValue,
+                        signedLength);
 }
 
-SetupStatus ReadAnyTrailer(ByteStream* stream, unsigned char* signatureValue,
-                           SignatureKind* kind, uint32_t* signedLength) {
+SetupStatus ReadAnyTrailer(ByteStream* stream, unsigned char* signatureValue, SignatureKind* kind,
+                           uint32_t* signedLength) {
   SignatureKind found;
   if (ReadBinaryTrailer(stream, signatureValue, signedLength) == 0) {
     found = BinarySigned;

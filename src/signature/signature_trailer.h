@@ -27,8 +27,7 @@ constexpr uint32_t kSignatureValueSize = 40;
 // output may be null; they are written only on success (a digest fills the
 // first 16 bytes of signatureValue).
 [[nodiscard]] SetupStatus ReadSignatureTrailer(const std::string& path,
-                                               unsigned char* signatureValue,
-                                               SignatureKind* kind,
+                                               unsigned char* signatureValue, SignatureKind* kind,
                                                uint32_t* signedLength);
 
 // The same on an open stream: the first form found, in that order.
@@ -40,14 +39,11 @@ constexpr uint32_t kSignatureValueSize = 40;
 // The binary trailer either ends the file or, in a PE file with a
 // certificate table, stands before that table with up to 7 zero bytes
 // between.  The text and digest trailers may be followed by up to 99 bytes.
-[[nodiscard]] SetupStatus ReadBinaryTrailer(ByteStream* stream,
-                                            unsigned char* signatureValue,
+[[nodiscard]] SetupStatus ReadBinaryTrailer(ByteStream* stream, unsigned char* signatureValue,
                                             uint32_t* signedLength);
-[[nodiscard]] SetupStatus ReadTextTrailer(ByteStream* stream,
-                                          unsigned char* signatureValue,
+[[nodiscard]] SetupStatus ReadTextTrailer(ByteStream* stream, unsigned char* signatureValue,
                                           uint32_t* signedLength);
-[[nodiscard]] SetupStatus ReadDigestTrailer(ByteStream* stream,
-                                            unsigned char* signatureValue,
+[[nodiscard]] SetupStatus ReadDigestTrailer(ByteStream* stream, unsigned char* signatureValue,
                                             uint32_t* signedLength);
 
 // The file offset of the certificate table of a PE file, as the binary form
@@ -56,8 +52,7 @@ uint32_t PeCertificateTableOffset(ByteStream* stream);
 
 // True when the length bytes at offset (from the start) equal marker; a
 // read that fails is a mismatch.
-bool MarkerAt(ByteStream* stream, uint32_t offset, const char* marker,
-              uint32_t length);
+bool MarkerAt(ByteStream* stream, uint32_t offset, const char* marker, uint32_t length);
 
 // 2 x count characters of text into count bytes, each pair read as the C
 // library's strtoul reads a two-character string in base 16 (white space

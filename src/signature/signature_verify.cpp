@@ -22,8 +22,7 @@ namespace {
 namespace format = signature_format;
 
 // The first signedLength bytes of the file at path, whole, into *data.
-SetupStatus ReadSignedPart(const std::string& path, uint32_t signedLength,
-                           HeapBlock* data) {
+SetupStatus ReadSignedPart(const std::string& path, uint32_t signedLength, HeapBlock* data) {
   FileStream stream;
   if (!stream.Open(path)) return stream.lastError;
   HeapBlock part = AllocateBlock(signedLength);
@@ -63,8 +62,7 @@ SetupStatus VerifyDsa(const unsigned char* digest, const unsigned char* signatur
     // g^u1 * y^u2 mod p, both powers in one pass in Montgomery form.
     const CryptoPP::MontgomeryRepresentation modP(p);
     const Integer v =
-        modP.ConvertOut(modP.CascadeExponentiate(modP.ConvertIn(g), u1,
-                                                 modP.ConvertIn(y), u2)) % q;
+        modP.ConvertOut(modP.CascadeExponentiate(modP.ConvertIn(g), u1, modP.ConvertIn(y), u2)) % q;
     return v == r ? 0 : kSetupSignatureInvalid;
   } catch (const std::bad_alloc&) {
     return platform::kErrorNotEnoughMemory;
@@ -74,8 +72,8 @@ SetupStatus VerifyDsa(const unsigned char* digest, const unsigned char* signatur
   }
 }
 
-SetupStatus VerifySignature(const std::string& path, const unsigned char* expected,
-                            uint32_t mode, const char* prefix, const SignatureKey* key) {
+SetupStatus VerifySignature(const std::string& path, const unsigned char* expected, uint32_t mode,
+                            const char* prefix, const SignatureKey* key) {
   if (mode == NoCheck) return 0;
   unsigned char value[kSignatureValueSize] = {};
   SignatureKind kind;
@@ -88,8 +86,7 @@ SetupStatus VerifySignature(const std::string& path, const unsigned char* expect
     return kSetupSignatureInvalid;
   }
   if (mode == RequireDigest && kind != DigestOnly) return kSetupSignatureInvalid;
-  if (expected != nullptr &&
-      std::memcmp(value, expected, ExpectedValueSize(mode)) != 0) {
+  if (expected != nullptr && std::memcmp(value, expected, ExpectedValueSize(mode)) != 0) {
     return kSetupSignatureInvalid;
   }
 

@@ -15,10 +15,10 @@ namespace qdbupd {
 
 // What a caller demands of a file's trailer.
 enum VerifyMode : uint32_t {
-  NoCheck = 0,         // nothing: success without opening the file
-  RequireSigned = 2,   // a text-signed or binary-signed trailer
-  RequireDigest = 3,   // a digest-only trailer
-};  // any other value accepts every kind
+  NoCheck = 0,        // nothing: success without opening the file
+  RequireSigned = 2,  // a text-signed or binary-signed trailer
+  RequireDigest = 3,  // a digest-only trailer
+};                    // any other value accepts every kind
 
 // How many bytes of an expected value VerifySignature compares in mode: a
 // digest's 16 with RequireDigest, a signature's 40 otherwise.
@@ -39,19 +39,16 @@ constexpr uint32_t ExpectedValueSize(uint32_t mode) {
 // be read in full; 8 when a buffer cannot be had; 0x20000011 when the file
 // shrank after its trailer was read; or the Windows error code of a file
 // that cannot be opened.  Nothing stays open or allocated.
-[[nodiscard]] SetupStatus VerifySignature(const std::string& path,
-                                          const unsigned char* expected, uint32_t mode,
-                                          const char* prefix,
+[[nodiscard]] SetupStatus VerifySignature(const std::string& path, const unsigned char* expected,
+                                          uint32_t mode, const char* prefix,
                                           const SignatureKey* key = nullptr);
 
 // The DSA check of a 16-byte digest (taken as the hash, not hashed again)
 // against r and s, with key (null: the built-in one).  Returns 0, or
 // 0x2000000b when signatureLength is not twice the size of q, r or s is out
 // of range, or the signature does not verify; 8 when memory runs out.
-[[nodiscard]] SetupStatus VerifyDsa(const unsigned char* digest,
-                                    const unsigned char* signature,
-                                    uint32_t signatureLength,
-                                    const SignatureKey* key = nullptr);
+[[nodiscard]] SetupStatus VerifyDsa(const unsigned char* digest, const unsigned char* signature,
+                                    uint32_t signatureLength, const SignatureKey* key = nullptr);
 
 }  // namespace qdbupd
 

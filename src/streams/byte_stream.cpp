@@ -2,8 +2,7 @@
 
 namespace qdbupd {
 
-bool ByteStream::Read(void* /*destination*/, uint32_t /*count*/,
-                      uint32_t* /*transferred*/) {
+bool ByteStream::Read(void* /*destination*/, uint32_t /*count*/, uint32_t* /*transferred*/) {
   return false;
 }
 

@@ -22,11 +22,9 @@ class ByteStream {
 
   // Reads count bytes into destination.  The base class has no data and
   // fails.  transferred, when not null, receives the number of bytes read.
-  [[nodiscard]] virtual bool Read(void* destination, uint32_t count,
-                                  uint32_t* transferred);
+  [[nodiscard]] virtual bool Read(void* destination, uint32_t count, uint32_t* transferred);
 
-  [[nodiscard]] virtual bool Write(const void* source, uint32_t count,
-                                   uint32_t* transferred) = 0;
+  [[nodiscard]] virtual bool Write(const void* source, uint32_t count, uint32_t* transferred) = 0;
 
   // count bytes from position on, or null.  The block belongs to the caller
   // until it is handed to ReleaseBlock of the same stream.

@@ -46,44 +46,38 @@ bool FileStream::Open(const std::string& path) {
   return true;
 }
 
-bool FileStream::Read(void* destination, uint32_t count,
-                      uint32_t* transferred) {
+bool FileStream::Read(void* destination, uint32_t count, uint32_t* transferred) {
   if (!isOpen) {
     lastError = platform::kErrorInvalidHandle;
     return false;
   }
   sizeStale = false;
   unsigned char* out = static_cast<unsigned char*>(destination);
-  const uint32_t total = TransferInPieces(count, [&](uint32_t at, uint32_t n) {
-    return platform::FileRead(descriptor, out + at, n);
-  });
+  const uint32_t total = TransferInPieces(
+      count, [&](uint32_t at, uint32_t n) { return platform::FileRead(descriptor, out + at, n); });
   return FinishTransfer(total, count, transferred);
 }
 
-bool FileStream::Write(const void* source, uint32_t count,
-                       uint32_t* transferred) {
+bool FileStream::Write(const void* source, uint32_t count, uint32_t* transferred) {
   if (!isOpen) {
     lastError = platform::kErrorInvalidHandle;
     return false;
   }
   const unsigned char* in = static_cast<const unsigned char*>(source);
-  const uint32_t total = TransferInPieces(count, [&](uint32_t at, uint32_t n) {
-    return platform::FileWrite(descriptor, in + at, n);
-  });
+  const uint32_t total = TransferInPieces(
+      count, [&](uint32_t at, uint32_t n) { return platform::FileWrite(descriptor, in + at, n); });
   if (!FinishTransfer(total, count, transferred)) return false;
   sizeStale = true;
   return true;
 }
 
-bool FileStream::FinishTransfer(uint32_t total, uint32_t count,
-                                uint32_t* transferred) {
+bool FileStream::FinishTransfer(uint32_t total, uint32_t count, uint32_t* transferred) {
   if (transferred) *transferred = total;
   if (total != count) {
     lastError = platform::ErrnoToWinError(platform::ErrorNumber());
     return false;
   }
-  position = static_cast<uint32_t>(
-      platform::FileSeek(descriptor, 0, platform::kSeekCur));
+  position = static_cast<uint32_t>(platform::FileSeek(descriptor, 0, platform::kSeekCur));
   return true;
 }
 
@@ -96,9 +90,7 @@ const unsigned char* FileStream::ReadBlock(uint32_t count) {
   return block;
 }
 
-void FileStream::ReleaseBlock(const unsigned char* block) {
-  ReleaseBytes(block);
-}
+void FileStream::ReleaseBlock(const unsigned char* block) { ReleaseBytes(block); }
 
 uint32_t FileStream::Seek(int32_t offset, int origin) {
   position = static_cast<uint32_t>(platform::FileSeek(descriptor, offset, origin));
@@ -121,10 +113,8 @@ void FileStream::Close() {
 
 uint32_t FileStream::Size() {
   if (sizeStale) {
-    size = static_cast<uint32_t>(
-        platform::FileSeek(descriptor, 0, platform::kSeekEnd));
-    (void)platform::FileSeek(descriptor, static_cast<int32_t>(position),
-                             platform::kSeekSet);
+    size = static_cast<uint32_t>(platform::FileSeek(descriptor, 0, platform::kSeekEnd));
+    (void)platform::FileSeek(descriptor, static_cast<int32_t>(position), platform::kSeekSet);
   }
   return size;
 }

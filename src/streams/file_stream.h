@@ -31,11 +31,9 @@ class FileStream : public ByteStream {
   // returns false, stores the bytes read in transferred (when not null) and
   // sets lastError; position is then not refreshed.  Not open: false,
   // lastError 6.
-  [[nodiscard]] bool Read(void* destination, uint32_t count,
-                          uint32_t* transferred) override;
+  [[nodiscard]] bool Read(void* destination, uint32_t count, uint32_t* transferred) override;
   // The same for writing.  The file is open read only, so this fails.
-  [[nodiscard]] bool Write(const void* source, uint32_t count,
-                           uint32_t* transferred) override;
+  [[nodiscard]] bool Write(const void* source, uint32_t count, uint32_t* transferred) override;
   // A zero-filled heap block of count bytes into which count bytes are read;
   // bytes past the end of the file stay zero.  Null when the block cannot
   // be allocated.  Hand it back to ReleaseBlock.

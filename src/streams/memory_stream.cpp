@@ -13,8 +13,7 @@ bool MemoryStream::Open(unsigned char* data, uint32_t bufferSize) {
   return true;
 }
 
-bool MemoryStream::Read(void* destination, uint32_t count,
-                        uint32_t* transferred) {
+bool MemoryStream::Read(void* destination, uint32_t count, uint32_t* transferred) {
   if (!isOpen || position >= size) return false;
   const uint32_t n = count < size - position ? count : size - position;
   if (n > 0) std::memcpy(destination, buffer + position, n);
@@ -23,8 +22,7 @@ bool MemoryStream::Read(void* destination, uint32_t count,
   return true;
 }
 
-bool MemoryStream::Write(const void* source, uint32_t count,
-                         uint32_t* transferred) {
+bool MemoryStream::Write(const void* source, uint32_t count, uint32_t* transferred) {
   if (!isOpen || position >= size) return false;
   const uint32_t n = count < size - position ? count : size - position;
   if (n > 0) std::memcpy(buffer + position, source, n);

@@ -25,11 +25,9 @@ class MemoryStream : public ByteStream {
   // Copies min(count, size - position) bytes out.  False, with transferred
   // not written, when the stream is closed or position is at or past the
   // end; a read across the end is cut there and succeeds.
-  [[nodiscard]] bool Read(void* destination, uint32_t count,
-                          uint32_t* transferred) override;
+  [[nodiscard]] bool Read(void* destination, uint32_t count, uint32_t* transferred) override;
   // The same into the buffer; the buffer never grows.
-  [[nodiscard]] bool Write(const void* source, uint32_t count,
-                           uint32_t* transferred) override;
+  [[nodiscard]] bool Write(const void* source, uint32_t count, uint32_t* transferred) override;
   // A view of count bytes at position, or null (position unchanged) when
   // fewer remain or the stream is closed.
   const unsigned char* ReadBlock(uint32_t count) override;

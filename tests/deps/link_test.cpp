@@ -16,23 +16,18 @@ TEST(DependenciesTest, ZlibRoundTripsAndRejectsDamage) {
   const std::string text(1000, 'q');
   uLongf packedSize = compressBound(static_cast<uLong>(text.size()));
   std::vector<Bytef> packed(packedSize);
-  ASSERT_EQ(compress(packed.data(), &packedSize,
-                     reinterpret_cast<const Bytef*>(text.data()),
+  ASSERT_EQ(compress(packed.data(), &packedSize, reinterpret_cast<const Bytef*>(text.data()),
                      static_cast<uLong>(text.size())),
             Z_OK);
 
   std::vector<Bytef> unpacked(text.size());
   uLongf unpackedSize = static_cast<uLongf>(unpacked.size());
-  ASSERT_EQ(
-      uncompress(unpacked.data(), &unpackedSize, packed.data(), packedSize),
-      Z_OK);
+  ASSERT_EQ(uncompress(unpacked.data(), &unpackedSize, packed.data(), packedSize), Z_OK);
   EXPECT_EQ(std::string(unpacked.begin(), unpacked.end()), text);
 
   packed[packedSize - 1] ^= 0xFF;  // the Adler-32 check value
   unpackedSize = static_cast<uLongf>(unpacked.size());
-  EXPECT_EQ(
-      uncompress(unpacked.data(), &unpackedSize, packed.data(), packedSize),
-      Z_DATA_ERROR);
+  EXPECT_EQ(uncompress(unpacked.data(), &unpackedSize, packed.data(), packedSize), Z_DATA_ERROR);
 }
 
 TEST(DependenciesTest, CryptoppIntegerArithmetic) {
@@ -44,13 +39,11 @@ TEST(DependenciesTest, CryptoppIntegerArithmetic) {
   EXPECT_EQ(a.Times(b).Modulo(p), expected);
 
   const unsigned char big_endian[] = {0x01, 0x00, 0x00};
-  EXPECT_EQ(CryptoPP::Integer(big_endian, sizeof(big_endian)),
-            CryptoPP::Integer(65536L));
+  EXPECT_EQ(CryptoPP::Integer(big_endian, sizeof(big_endian)), CryptoPP::Integer(65536L));
 
   CryptoPP::ModularArithmetic field(p);
   CryptoPP::Integer inverse = field.MultiplicativeInverse(a);
-  EXPECT_EQ(inverse,
-            CryptoPP::Integer("48464825753085841100438376607502766223"));
+  EXPECT_EQ(inverse, CryptoPP::Integer("48464825753085841100438376607502766223"));
   EXPECT_EQ(field.Multiply(a, inverse), CryptoPP::Integer::One());
 
   // Montgomery form, as the signature check uses it.

@@ -27,8 +27,7 @@ namespace {
 using test_support::RegWriter;
 
 const char kKey[] = "HKEY_LOCAL_MACHINE\\Software\\Brantel Software\\Pelnor\\4.0";
-const char kOemKey[] =
-    "HKEY_LOCAL_MACHINE\\Software\\Brantel Software\\Pelnor\\xyz\\4.0";
+const char kOemKey[] = "HKEY_LOCAL_MACHINE\\Software\\Brantel Software\\Pelnor\\xyz\\4.0";
 
 // The texts as the user sees them, English and Czech.
 struct Shown {
@@ -54,10 +53,9 @@ constexpr Shown kNotInstalledCzech = {
     "Chyba",
     "Pelnor 4 pravděpodobně není nainstalován, nebo je instalace poškozena.\n"
     "Stáhněte, prosím, plný instalační soubor a přeinstalujte."};
-constexpr Shown kNoLibrary = {
-    "Error",
-    "Can't install QDB update. Please, report following errorcodes:\n"
-    "Ver:4.8.1110\nSI: 0x00000002\nST: 0xFFFFFFFF\nLE: 0x00000000."};
+constexpr Shown kNoLibrary = {"Error",
+                              "Can't install QDB update. Please, report following errorcodes:\n"
+                              "Ver:4.8.1110\nSI: 0x00000002\nST: 0xFFFFFFFF\nLE: 0x00000000."};
 constexpr Shown kNoLibraryCzech = {
     "Chyba",
     "Nelze nainstalovat novou verzi.\nProsím, dejte nám na vědomí tyto chybové "
@@ -99,8 +97,7 @@ constexpr Shown kNeedsLatestCzech = {
     "Tato verze databáze vyžaduje novou verzi programu.\nStáhněte plnou instalaci a "
     "zaktualizujte program, poté znovu spusťte aktualizaci databáze"};
 constexpr Shown kOlder = {
-    "Error",
-    "This QDB database is older then currently installed. You don't need to update QDB."};
+    "Error", "This QDB database is older then currently installed. You don't need to update QDB."};
 constexpr Shown kOlderCzech = {
     "Chyba",
     "Tato verze databáze je starší než aktuálně nainstalovaná. Aktualizace není "
@@ -123,26 +120,44 @@ using Check = std::function<void(const test_support::TempDir&)>;
 // say keeps its default.
 struct Row {
   explicit Row(const char* rowName) : name(rowName) {}
-  Row& Registry(Keys keys) { registry = std::move(keys); return *this; }
+  Row& Registry(Keys keys) {
+    registry = std::move(keys);
+    return *this;
+  }
   // The storage folder holds this as "prod-ed_alpha.qdu" (nothing when not
   // given) besides a database file qdb/main.qdb.
-  Row& Offers(PackageFile file) { package = std::move(file); return *this; }
-  Row& NoLibrary() { library = Library::kNone; return *this; }
+  Row& Offers(PackageFile file) {
+    package = std::move(file);
+    return *this;
+  }
+  Row& NoLibrary() {
+    library = Library::kNone;
+    return *this;
+  }
   Row& FakeLibrary(const char* script) {
     library = Library::kFake;
     fakeScript = script;
     return *this;
   }
-  Row& LockHeld() { lockHeld = true; return *this; }
+  Row& LockHeld() {
+    lockHeld = true;
+    return *this;
+  }
   // STORAGE stands for the storage folder.
-  Row& Arguments(const char* text) { arguments = text; return *this; }
+  Row& Arguments(const char* text) {
+    arguments = text;
+    return *this;
+  }
   Row& Ends(int code, Shown inEnglish, Shown inCzech) {
     exitCode = code;
     english = inEnglish;
     czech = inCzech;
     return *this;
   }
-  Row& Afterwards(Check check) { afterwards = std::move(check); return *this; }
+  Row& Afterwards(Check check) {
+    afterwards = std::move(check);
+    return *this;
+  }
 
   const char* name;
   Keys registry;  // null: no installation in the registry
@@ -151,7 +166,7 @@ struct Row {
   const char* fakeScript = "";  // the fake library's answers
   bool lockHeld = false;        // another updater holds the setup folder's lock
   const char* arguments = "";
-  const char* locale = "C";     // LC_ALL of the run
+  const char* locale = "C";  // LC_ALL of the run
   int exitCode = 0;
   Shown english = kNothing;
   Shown czech = kNothing;  // shown with "/lang cze" in a UTF-8 locale
@@ -172,8 +187,7 @@ std::string Package(int32_t qdb, int32_t setup, std::vector<uint32_t> refused = 
                     const std::string& more = "") {
   std::string file;
   EXPECT_TRUE(qdbpack::PackPackage(
-      qdbpack::PackageChunks({{"qdb", "qdb", qdb}, {"setup", "setup", setup}}, refused) +
-          more,
+      qdbpack::PackageChunks({{"qdb", "qdb", qdb}, {"setup", "setup", setup}}, refused) + more,
       &file));
   return file;
 }
@@ -189,88 +203,141 @@ void ExpectUpdated(const test_support::TempDir& dir) {
 const char kStorage[] = "/sfxstorage STORAGE";
 
 const Row kRows[] = {
-    Row("updated").Registry(Installed).Offers(Newer).Arguments(kStorage)
-        .Ends(0, kUpdated, kUpdatedCzech).Afterwards(ExpectUpdated),
-    Row("updated, silent").Registry(Installed).Offers(Newer)
-        .Arguments("/silent /sfxstorage STORAGE").Ends(0, kNothing, kNothing)
+    Row("updated")
+        .Registry(Installed)
+        .Offers(Newer)
+        .Arguments(kStorage)
+        .Ends(0, kUpdated, kUpdatedCzech)
         .Afterwards(ExpectUpdated),
-    Row("library had nothing to do").Registry(Installed).Offers(Newer)
-        .FakeLibrary("instcoreUpdatePackages 0 0x20000001").Arguments(kStorage)
+    Row("updated, silent")
+        .Registry(Installed)
+        .Offers(Newer)
+        .Arguments("/silent /sfxstorage STORAGE")
+        .Ends(0, kNothing, kNothing)
+        .Afterwards(ExpectUpdated),
+    Row("library had nothing to do")
+        .Registry(Installed)
+        .Offers(Newer)
+        .FakeLibrary("instcoreUpdatePackages 0 0x20000001")
+        .Arguments(kStorage)
         .Ends(0, kCurrent, kCurrentCzech),
-    Row("already current").Registry(Installed)
-        .Offers([] { return Package(0x12AB3501, 1110); }).Arguments(kStorage)
+    Row("already current")
+        .Registry(Installed)
+        .Offers([] { return Package(0x12AB3501, 1110); })
+        .Arguments(kStorage)
         .Ends(1, kCurrent, kCurrentCzech),
-    Row("package older").Registry(Installed)
-        .Offers([] { return Package(0x12AB3400, 1110); }).Arguments(kStorage)
+    Row("package older")
+        .Registry(Installed)
+        .Offers([] { return Package(0x12AB3400, 1110); })
+        .Arguments(kStorage)
         .Ends(10, kOlder, kOlderCzech),
-    Row("program too new").Registry(Installed)
-        .Offers([] { return Package(0x12AB3601, 1100); }).Arguments(kStorage)
+    Row("program too new")
+        .Registry(Installed)
+        .Offers([] { return Package(0x12AB3601, 1100); })
+        .Arguments(kStorage)
         .Ends(8, kTooNew, kTooNewCzech),
-    Row("needs latest program").Registry(Installed)
-        .Offers([] { return Package(0x12AB3601, 1120, {1100, 1110}); }).Arguments(kStorage)
+    Row("needs latest program")
+        .Registry(Installed)
+        .Offers([] {
+          return Package(0x12AB3601, 1120, {1100, 1110});
+        })
+        .Arguments(kStorage)
         .Ends(9, kNeedsLatest, kNeedsLatestCzech),
-    Row("needs latest program, a later part broken").Registry(Installed)
+    Row("needs latest program, a later part broken")
+        .Registry(Installed)
         .Offers([] {
           return Package(0x12AB3601, 1120, {1110},
                          qdbpack::Chunk("PART", qdbpack::Chunk("TYPE", "qdb")));
         })
-        .Arguments(kStorage).Ends(9, kNeedsLatest, kNeedsLatestCzech),
-    Row("broken package").Registry(Installed)
+        .Arguments(kStorage)
+        .Ends(9, kNeedsLatest, kNeedsLatestCzech),
+    Row("broken package")
+        .Registry(Installed)
         .Offers([] {
           std::string file = Newer();
           file[file.size() - 1] ^= 1;  // the Adler-32 no longer matches
           return file;
         })
-        .Arguments(kStorage).Ends(2, kBroken, kBrokenCzech),
-    Row("package of ten bytes").Registry(Installed)
-        .Offers([] { return Newer().substr(0, 10); }).Arguments(kStorage)
+        .Arguments(kStorage)
         .Ends(2, kBroken, kBrokenCzech),
-    Row("package with a VERS of two bytes").Registry(Installed)
+    Row("package of ten bytes")
+        .Registry(Installed)
+        .Offers([] { return Newer().substr(0, 10); })
+        .Arguments(kStorage)
+        .Ends(2, kBroken, kBrokenCzech),
+    Row("package with a VERS of two bytes")
+        .Registry(Installed)
         .Offers([] {
           std::string file;
           EXPECT_TRUE(qdbpack::PackPackage(
-              qdbpack::Chunk("PART", qdbpack::Chunk("TYPE", "qdb") +
-                                         qdbpack::Chunk("NAME", "qdb") +
+              qdbpack::Chunk("PART", qdbpack::Chunk("TYPE", "qdb") + qdbpack::Chunk("NAME", "qdb") +
                                          qdbpack::Chunk("VERS", "12")),
               &file));
           return file;
         })
-        .Arguments(kStorage).Ends(2, kBroken, kBrokenCzech),
-    Row("installed, no package").Registry(Installed).Arguments(kStorage)
+        .Arguments(kStorage)
         .Ends(2, kBroken, kBrokenCzech),
-    Row("installed, no package, silent").Registry(Installed).Arguments("/silent")
+    Row("installed, no package")
+        .Registry(Installed)
+        .Arguments(kStorage)
+        .Ends(2, kBroken, kBrokenCzech),
+    Row("installed, no package, silent")
+        .Registry(Installed)
+        .Arguments("/silent")
         .Ends(2, kNothing, kNothing),
     Row("unknown edition")
         .Registry([](RegWriter& r, const std::string& folder) {
           Installed(r, folder);
           r.String("Product", "ED_ALPHA");
         })
-        .Offers(Newer).Arguments(kStorage).Ends(2, kBroken, kBrokenCzech),
-    Row("no setup library").Registry(Installed).Offers(Newer).NoLibrary()
-        .Arguments(kStorage).Ends(6, kNoLibrary, kNoLibraryCzech),
-    Row("second call busy is a failure").Registry(Installed).Offers(Newer)
-        .FakeLibrary("instcoreUpdateFilesEx 5 0x2000000A").Arguments(kStorage)
+        .Offers(Newer)
+        .Arguments(kStorage)
+        .Ends(2, kBroken, kBrokenCzech),
+    Row("no setup library")
+        .Registry(Installed)
+        .Offers(Newer)
+        .NoLibrary()
+        .Arguments(kStorage)
+        .Ends(6, kNoLibrary, kNoLibraryCzech),
+    Row("second call busy is a failure")
+        .Registry(Installed)
+        .Offers(Newer)
+        .FakeLibrary("instcoreUpdateFilesEx 5 0x2000000A")
+        .Arguments(kStorage)
         .Ends(6, kSecondCallFailed, kSecondCallFailedCzech),
-    Row("another updater holds the installation").Registry(Installed).Offers(Newer)
-        .LockHeld().Arguments(kStorage).Ends(7, kBusy, kBusyCzech),
-    Row("without installation").Offers(Newer).NoLibrary()
+    Row("another updater holds the installation")
+        .Registry(Installed)
+        .Offers(Newer)
+        .LockHeld()
+        .Arguments(kStorage)
+        .Ends(7, kBusy, kBusyCzech),
+    Row("without installation")
+        .Offers(Newer)
+        .NoLibrary()
         .Ends(4, kNotInstalled, kNotInstalledCzech),
-    Row("silent without installation").NoLibrary().Arguments("/silent")
-        .Ends(4, kNothing, kNothing),
-    Row("czech in the C locale").NoLibrary().Arguments("/lang cze")
+    Row("silent without installation").NoLibrary().Arguments("/silent").Ends(4, kNothing, kNothing),
+    Row("czech in the C locale")
+        .NoLibrary()
+        .Arguments("/lang cze")
         .Ends(4, kNotInstalledAscii, kNotInstalledCzech),
     Row("setup version stored as text")
         .Registry([](RegWriter& r, const std::string& folder) {
           r.Key(kKey).String("Pelnor4ProgramFolder", folder).String("SetupVersion", "1110");
         })
-        .Offers(Newer).Arguments(kStorage).Ends(4, kNotInstalled, kNotInstalledCzech),
+        .Offers(Newer)
+        .Arguments(kStorage)
+        .Ends(4, kNotInstalled, kNotInstalledCzech),
     Row("oem installation")
         .Registry([](RegWriter& r, const std::string& folder) {
           r.Key(kOemKey).String("Pelnor4ProgramFolder", folder).Dword("SetupVersion", 1110);
         })
-        .Arguments("/oem xyz /silent").Ends(2, kNothing, kNothing),
-    Row("oem name without its key").Registry(Installed).Offers(Newer)
-        .Arguments("/oem xyz /sfxstorage STORAGE").Ends(4, kNotInstalled, kNotInstalledCzech),
+        .Arguments("/oem xyz /silent")
+        .Ends(2, kNothing, kNothing),
+    Row("oem name without its key")
+        .Registry(Installed)
+        .Offers(Newer)
+        .Arguments("/oem xyz /sfxstorage STORAGE")
+        .Ends(4, kNotInstalled, kNotInstalledCzech),
 };
 
 // Writes the installation below dir (registry, program and setup folders,
@@ -292,10 +359,10 @@ void PrepareInstallation(const test_support::TempDir& dir,
   test_support::WriteFile(dir.File("Prog/qdb/main.qdb"), "old");
   if (library == Library::kReference) {
     test_support::CopyTestFile(test_support::BuildMachinePath(QDBUPD_REFERENCE_INSTCORE),
-                      dir.File("Prog/setup/instcore.dll"));
+                               dir.File("Prog/setup/instcore.dll"));
   } else if (library == Library::kFake) {
     test_support::CopyTestFile(test_support::BuildMachinePath(QDBUPD_FAKE_INSTCORE),
-                      dir.File("Prog/setup/instcore.dll"));
+                               dir.File("Prog/setup/instcore.dll"));
     test_support::WriteFile(dir.File("script.txt"), fakeScript);
     platform::test_services::SetEnvironment("QDBUPD_FAKE_INSTCORE", dir.File("script.txt").c_str());
   }
@@ -390,7 +457,8 @@ TEST(KilledUpdateTest, EveryFileWhollyOldOrNewAndTheNextRunCompletes) {
     const std::string command =
         Quoted(ProgramPath()) + " /silent /sfxstorage " + Quoted(dir.File("update"));
     const std::string out = dir.File("out.txt");
-    platform::test_services::SetEnvironment("QDBUPD_INSTCORE_CRASH_AT", std::to_string(point).c_str());
+    platform::test_services::SetEnvironment("QDBUPD_INSTCORE_CRASH_AT",
+                                            std::to_string(point).c_str());
     const int code = platform::test_services::RunProcess(command, out, out + ".err");
     platform::test_services::SetEnvironment("QDBUPD_INSTCORE_CRASH_AT", nullptr);
     if (code == 0) {  // past the last point: the update ran through
@@ -510,7 +578,8 @@ TEST(ConcurrentRunsTest, OneUpdatesTheOthersFindItBusyOrDone) {
 #if defined(_WIN32)
       arguments += " /silent";
 #endif
-      exitCodes[i] = platform::test_services::RunProcess(Quoted(ProgramPath()) + arguments, out, err);
+      exitCodes[i] =
+          platform::test_services::RunProcess(Quoted(ProgramPath()) + arguments, out, err);
       shown[i] = test_support::ReadFile(out) + test_support::ReadFile(err);
     });
   }
@@ -540,8 +609,8 @@ TEST(ConcurrentRunsTest, OneUpdatesTheOthersFindItBusyOrDone) {
 
   const std::string out = dir.File("out.txt");
   EXPECT_EQ(platform::test_services::RunProcess(
-                Quoted(ProgramPath()) + " /silent /sfxstorage " + Quoted(dir.File("update")),
-                out, out + ".err"),
+                Quoted(ProgramPath()) + " /silent /sfxstorage " + Quoted(dir.File("update")), out,
+                out + ".err"),
             1);
   (void)platform::test_services::UseRegistryForChildren("");
 }

@@ -62,8 +62,7 @@ TEST_F(AllocationFailureTest, PackageReaderAnswersBrokenPackage) {
   PartTable parts;
   bool refused = false;
   const uint64_t count = EachAllocationFails(
-      [&] { parts = PartTable(); },
-      [&] { status = ReadProductPackage(path, &parts, &refused); },
+      [&] { parts = PartTable(); }, [&] { status = ReadProductPackage(path, &parts, &refused); },
       [&] { EXPECT_EQ(status, kSetupDataInvalid); });
   EXPECT_GE(count, 6u);  // U, P, and the name and type of two parts at least
   EXPECT_EQ(status, 0u);
@@ -87,9 +86,9 @@ TEST_F(AllocationFailureTest, VerificationAnswersNotEnoughMemory) {
       test_support::WriteFile(path, test_support::Signed(body, kind));
     }
     SetupStatus status = 0;
-    const uint64_t count = EachAllocationFails(
-        [] {}, [&] { status = VerifySignature(path, nullptr, 1, prefix); },
-        [&] { EXPECT_EQ(status, 8u); });
+    const uint64_t count =
+        EachAllocationFails([] {}, [&] { status = VerifySignature(path, nullptr, 1, prefix); },
+                            [&] { EXPECT_EQ(status, 8u); });
     EXPECT_GE(count, kind == BinarySigned ? 1u : 2u);
     EXPECT_EQ(status, 0u);
   }
@@ -103,16 +102,16 @@ TEST_F(AllocationFailureTest, RegistryTextStaysUntouched) {
   const std::string subKey = "Software\\Brantel Software\\Pelnor\\4.0";
   std::string text;
   uint32_t status = 0;
-  const uint64_t count = EachAllocationFails(
-      [&] { text = "before"; },
-      [&] {
-        status = ReadRegistryString(platform::RegistryRoot::kLocalMachine, subKey,
-                                    "Pelnor4ProgramFolder", &text);
-      },
-      [&] {
-        EXPECT_EQ(status, 8u);
-        EXPECT_EQ(text, "before");
-      });
+  const uint64_t count =
+      EachAllocationFails([&] { text = "before"; },
+                          [&] {
+                            status = ReadRegistryString(platform::RegistryRoot::kLocalMachine,
+                                                        subKey, "Pelnor4ProgramFolder", &text);
+                          },
+                          [&] {
+                            EXPECT_EQ(status, 8u);
+                            EXPECT_EQ(text, "before");
+                          });
   EXPECT_GE(count, 1u);
   EXPECT_EQ(status, 0u);
   EXPECT_EQ(text, "C:\\Prog");
@@ -122,9 +121,7 @@ TEST_F(AllocationFailureTest, RegistryTextStaysUntouched) {
 // reader answers for the memory.
 TEST_F(AllocationFailureTest, WholeRunEndsInAnOutcome) {
   test_support::RegWriter writer;
-  writer.Key(kKey)
-      .String("Pelnor4ProgramFolder", dir_.File("Prog"))
-      .Dword("SetupVersion", 1110);
+  writer.Key(kKey).String("Pelnor4ProgramFolder", dir_.File("Prog")).Dword("SetupVersion", 1110);
   writer.Save(dir_.File("registry.reg"));
   ASSERT_TRUE(platform::test_services::UseRegistryFixture(dir_.File("registry.reg")));
   test_support::WriteFile(dir_.File("Prog/setup/setup.ini"), "[Parts]\r\npart.qdb=qdb-5\r\n");
@@ -156,8 +153,8 @@ TEST_F(AllocationFailureTest, WholeRunEndsInAnOutcome) {
           EXPECT_EQ(outcome, PackageBroken) << n;
         }
         ++seen[outcome];
-        EXPECT_TRUE(outcome == OutOfMemory || outcome == PackageBroken ||
-                    outcome == NotInstalled || outcome == InstallFailed)
+        EXPECT_TRUE(outcome == OutOfMemory || outcome == PackageBroken || outcome == NotInstalled ||
+                    outcome == InstallFailed)
             << outcome;
       });
   const OutcomeCode outcome = context.state.outcome;

@@ -19,8 +19,7 @@ const char kSubKey[] = "Software\\Brantel Software\\Pelnor\\4.0";
 
 class InstallationTest : public ::testing::Test {
  protected:
-  void Use(const RegWriter& writer,
-           RegWriter::Encoding encoding = RegWriter::Encoding::kUtf16) {
+  void Use(const RegWriter& writer, RegWriter::Encoding encoding = RegWriter::Encoding::kUtf16) {
     const std::string file = dir_.File("registry.reg");
     writer.Save(file, encoding);
     ASSERT_TRUE(platform::test_services::UseRegistryFixture(file));
@@ -43,11 +42,11 @@ struct DiscoveryCase {
 
 TEST_F(InstallationTest, Discovery) {
   const DiscoveryCase kCases[] = {
-      {"no key", "", [](RegWriter& r) { r.Key("HKEY_LOCAL_MACHINE\\Software\\Other"); },
-       false, "", "", -1, ""},
+      {"no key", "", [](RegWriter& r) { r.Key("HKEY_LOCAL_MACHINE\\Software\\Other"); }, false, "",
+       "", -1, ""},
       {"folder without setup version", "",
-       [](RegWriter& r) { r.Key(kKey).String("Pelnor4ProgramFolder", "C:\\Prog"); },
-       false, "C:\\Prog\\setup\\", "ed_alpha", -1, ""},
+       [](RegWriter& r) { r.Key(kKey).String("Pelnor4ProgramFolder", "C:\\Prog"); }, false,
+       "C:\\Prog\\setup\\", "ed_alpha", -1, ""},
       {"empty folder", "",
        [](RegWriter& r) {
          r.Key(kKey).String("Pelnor4ProgramFolder", "").Dword("SetupVersion", 1110);
@@ -109,9 +108,7 @@ TEST_F(InstallationTest, Discovery) {
        false, "C:\\Prog\\setup\\", "ed_alpha", -1, ""},
       {"setup version all ones", "",
        [](RegWriter& r) {
-         r.Key(kKey)
-             .String("Pelnor4ProgramFolder", "C:\\Prog")
-             .Dword("SetupVersion", 0xFFFFFFFFu);
+         r.Key(kKey).String("Pelnor4ProgramFolder", "C:\\Prog").Dword("SetupVersion", 0xFFFFFFFFu);
        },
        false, "C:\\Prog\\setup\\", "ed_alpha", -1, ""},
       {"setup version of two bytes", "",
@@ -123,9 +120,7 @@ TEST_F(InstallationTest, Discovery) {
        true, "C:\\Prog\\setup\\", "ed_alpha", 0x456, "prod-ed_alpha.qdu"},
       {"setup version with the top bit", "",
        [](RegWriter& r) {
-         r.Key(kKey)
-             .String("Pelnor4ProgramFolder", "C:\\Prog")
-             .Dword("SetupVersion", 0x80000000u);
+         r.Key(kKey).String("Pelnor4ProgramFolder", "C:\\Prog").Dword("SetupVersion", 0x80000000u);
        },
        true, "C:\\Prog\\setup\\", "ed_alpha", INT32_MIN, "prod-ed_alpha.qdu"},
   };

@@ -76,16 +76,14 @@ TEST(PartTableTest, OnlyQdbAndSetupHaveRecords) {
 }
 
 // The setup folder as discovery builds it: program folder + "\setup\".
-std::string SetupFolder(const test_support::TempDir& dir) {
-  return dir.path() + "\\setup\\";
-}
+std::string SetupFolder(const test_support::TempDir& dir) { return dir.path() + "\\setup\\"; }
 
 TEST(ReadInstalledPartsTest, ReadsQdbAndSetupValues) {
   test_support::TempDir dir;
   test_support::WriteFile(dir.File("setup/setup.ini"),
-                     "[Other]\r\npart.qdb=wrong-1\r\n"
-                     "[Parts]\r\npart.program=prg-2\r\n"
-                     "part.qdb=qdb-12ab3401\r\nPART.SETUP = setup-456 \r\n");
+                          "[Other]\r\npart.qdb=wrong-1\r\n"
+                          "[Parts]\r\npart.program=prg-2\r\n"
+                          "part.qdb=qdb-12ab3401\r\nPART.SETUP = setup-456 \r\n");
   PartTable table;
   ReadInstalledParts(SetupFolder(dir), &table);
   EXPECT_EQ(table.qdb.installedName, "qdb");
@@ -98,10 +96,10 @@ TEST(ReadInstalledPartsTest, ReadsQdbAndSetupValues) {
 
 TEST(ReadInstalledPartsTest, MissingFileSectionOrKeyGiveNoVersions) {
   const char* const kFiles[] = {
-      nullptr,                          // no setup.ini at all
-      "[Other]\r\npart.qdb=x-1\r\n",    // no [Parts]
-      "[Parts]\r\npart.news=n-1\r\n",   // no qdb or setup key
-      "[Parts]\r\npart.qdb=12ab\r\n",   // no dash
+      nullptr,                         // no setup.ini at all
+      "[Other]\r\npart.qdb=x-1\r\n",   // no [Parts]
+      "[Parts]\r\npart.news=n-1\r\n",  // no qdb or setup key
+      "[Parts]\r\npart.qdb=12ab\r\n",  // no dash
   };
   for (const char* content : kFiles) {
     test_support::TempDir dir;

@@ -39,7 +39,7 @@ class ReferenceInstcoreTest : public ::testing::Test {
     test_support::WriteFile(dir_.File("Prog/setup/setup.ini"), kIni);
     test_support::WriteFile(dir_.File("Prog/qdb/main.qdb"), "old main");
     test_support::CopyTestFile(test_support::BuildMachinePath(QDBUPD_REFERENCE_INSTCORE),
-                      dir_.File("Prog/setup/instcore.dll"));
+                               dir_.File("Prog/setup/instcore.dll"));
     Offer(0x12AB3601);
     test_support::WriteFile(dir_.File("update/qdb/main.qdb"), "new main");
     test_support::WriteFile(dir_.File("update/qdb/extra.qdb"), "new extra");

@@ -43,9 +43,7 @@ std::string Pack(const std::string& chunks) {
 }
 
 std::string Qdb(int32_t version = kQdb) { return PartChunk({"qdb", "qdb", version}); }
-std::string SetupPart(int32_t version = kSetup) {
-  return PartChunk({"setup", "setup", version});
-}
+std::string SetupPart(int32_t version = kSetup) { return PartChunk({"setup", "setup", version}); }
 std::string Part(const std::string& payload) { return Chunk("PART", payload); }
 std::string Vers(int32_t version) { return Chunk("VERS", U32(static_cast<uint32_t>(version))); }
 
@@ -92,8 +90,8 @@ std::vector<Case> Cases() {
        Pack(qdbpack::RefusedChunk({kInstalledSetup}) + Qdb() + Part(Chunk("TYPE", "setup"))),
        {kSetupDataInvalid, true, kQdb, kNoVersion, "qdb"}},
       {"unknown chunks are skipped",
-       Pack(qdbpack::RefusedChunk({1}) + Chunk("XTRA", "12345") + Qdb() +
-            Chunk("NOTE", "") + SetupPart()),
+       Pack(qdbpack::RefusedChunk({1}) + Chunk("XTRA", "12345") + Qdb() + Chunk("NOTE", "") +
+            SetupPart()),
        kWhole},
       {"FORB of 6 bytes compares one entry",
        Pack(Chunk("FORB", U32(kInstalledSetup) + "zz") + Qdb() + SetupPart()),
@@ -101,11 +99,10 @@ std::vector<Case> Cases() {
       {"FORB of 6 bytes ignores its last 2",
        Pack(Chunk("FORB", U32(1) + U32(kInstalledSetup).substr(0, 2)) + Qdb() + SetupPart()),
        kWhole},
-      {"the later of two parts wins",
-       Pack(Qdb(5) + SetupPart() + PartChunk({"qdb", "qdb", kQdb})), kWhole},
-      {"type without regard to case, up to a NUL",
-       Pack(PartChunk({"QDB", "qdb", kQdb}) + PartChunk({"SETUP", "setup", kSetup})),
+      {"the later of two parts wins", Pack(Qdb(5) + SetupPart() + PartChunk({"qdb", "qdb", kQdb})),
        kWhole},
+      {"type without regard to case, up to a NUL",
+       Pack(PartChunk({"QDB", "qdb", kQdb}) + PartChunk({"SETUP", "setup", kSetup})), kWhole},
       {"type ending in a NUL",
        Pack(PartChunk({std::string("qdb\0", 4), "qdb", kQdb}) + SetupPart()), kWhole},
       {"parts of kinds without a record are ignored",
@@ -113,62 +110,58 @@ std::vector<Case> Cases() {
             Part(Chunk("TYPE", "news") + Vers(1)) + Qdb() + SetupPart()),
        kWhole},
       {"a part of an unknown type is ignored",
-       Pack(Part(Chunk("TYPE", "database") + Chunk("VERS", "1")) + Qdb() + SetupPart()),
-       kWhole},
+       Pack(Part(Chunk("TYPE", "database") + Chunk("VERS", "1")) + Qdb() + SetupPart()), kWhole},
       {"an empty part is ignored", Pack(Part("") + Qdb() + SetupPart()), kWhole},
-      {"VERS of 2 bytes", Pack(Part(Chunk("TYPE", "qdb") + Chunk("NAME", "qdb") + Chunk("VERS", "12"))),
-       kBroken},
+      {"VERS of 2 bytes",
+       Pack(Part(Chunk("TYPE", "qdb") + Chunk("NAME", "qdb") + Chunk("VERS", "12"))), kBroken},
       {"no NAME", Pack(Part(Chunk("TYPE", "qdb") + Vers(kQdb))), kBroken},
-      {"empty NAME", Pack(Part(Chunk("TYPE", "qdb") + Chunk("NAME", "") + Vers(kQdb))),
-       kBroken},
+      {"empty NAME", Pack(Part(Chunk("TYPE", "qdb") + Chunk("NAME", "") + Vers(kQdb))), kBroken},
       {"the later of two NAMEs wins",
-       Pack(Part(Chunk("TYPE", "qdb") + Chunk("NAME", "old") + Chunk("NAME", "qdb") +
-                 Vers(kQdb)) +
+       Pack(Part(Chunk("TYPE", "qdb") + Chunk("NAME", "old") + Chunk("NAME", "qdb") + Vers(kQdb)) +
             SetupPart()),
        kWhole},
       {"a good VERS after one of 2 bytes does not mend the part",
-       Pack(Part(Chunk("TYPE", "qdb") + Chunk("NAME", "qdb") + Chunk("VERS", "12") +
-                 Vers(kQdb))),
+       Pack(Part(Chunk("TYPE", "qdb") + Chunk("NAME", "qdb") + Chunk("VERS", "12") + Vers(kQdb))),
        kBroken},
       {"no VERS", Pack(Part(Chunk("TYPE", "qdb") + Chunk("NAME", "qdb"))), kBroken},
       {"NAME past the end of its PART",
        Pack(Part(Chunk("TYPE", "qdb") + Vers(kQdb) + "NAME" + U32(10) + "qdb")), kBroken},
       {"VERS past the end of its PART",
-       Pack(Part(Chunk("TYPE", "qdb") + Chunk("NAME", "qdb") + "VERS" + U32(4) + "12")),
-       kBroken},
+       Pack(Part(Chunk("TYPE", "qdb") + Chunk("NAME", "qdb") + "VERS" + U32(4) + "12")), kBroken},
       {"unknown chunk past the end of its PART ends it",
-       Pack(Part(Chunk("TYPE", "qdb") + Chunk("NAME", "qdb") + Vers(kQdb) + "XTRA" +
-                 U32(99) + "12") +
+       Pack(Part(Chunk("TYPE", "qdb") + Chunk("NAME", "qdb") + Vers(kQdb) + "XTRA" + U32(99) +
+                 "12") +
             SetupPart()),
        kWhole},
       {"chunk header cut short inside a PART",
-       Pack(Part(Chunk("TYPE", "qdb") + Chunk("NAME", "qdb") + Vers(kQdb) + "NAM")),
-       kBroken},
-      {"FORB past the end", Pack(Qdb() + "FORB" + U32(8) + U32(kInstalledSetup)),
+       Pack(Part(Chunk("TYPE", "qdb") + Chunk("NAME", "qdb") + Vers(kQdb) + "NAM")), kBroken},
+      {"FORB past the end",
+       Pack(Qdb() + "FORB" + U32(8) + U32(kInstalledSetup)),
        {kSetupDataInvalid, false, kQdb, kNoVersion, "qdb"}},
-      {"PART past the end", Pack(Qdb() + "PART" + U32(100) + Chunk("TYPE", "setup")),
+      {"PART past the end",
+       Pack(Qdb() + "PART" + U32(100) + Chunk("TYPE", "setup")),
        {kSetupDataInvalid, false, kQdb, kNoVersion, "qdb"}},
       {"length that would wrap the position",
        Pack(Qdb() + "PART" + U32(0xFFFFFFF8u) + Chunk("TYPE", "setup")),
        {kSetupDataInvalid, false, kQdb, kNoVersion, "qdb"}},
       {"unknown chunk past the end ends the walk",
        Pack(Qdb() + SetupPart() + "XTRA" + U32(0xFFFFFFFFu) + "x"), kWhole},
-      {"1 byte after the last chunk", Pack(Qdb() + SetupPart() + "F"),
+      {"1 byte after the last chunk",
+       Pack(Qdb() + SetupPart() + "F"),
        {kSetupDataInvalid, false, kQdb, kSetup, "qdb"}},
-      {"7 bytes after the last chunk", Pack(Qdb() + SetupPart() + "FORB" + "\1\0\0"),
+      {"7 bytes after the last chunk",
+       Pack(Qdb() + SetupPart() + "FORB" + "\1\0\0"),
        {kSetupDataInvalid, false, kQdb, kSetup, "qdb"}},
       {"wrong magic", "kZVsetupFPkgFile" + valid.substr(16), kBroken},
       {"10-byte file", valid.substr(0, 10), kBroken},
       {"header cut short", valid.substr(0, 22), kBroken},
       {"empty file", "", kBroken},
-      {"U too small", WithU(valid, static_cast<uint32_t>(qdbpack::PackageChunks(
-                                       {}, {1000}).size())),
-       kBroken},
+      {"U too small",
+       WithU(valid, static_cast<uint32_t>(qdbpack::PackageChunks({}, {1000}).size())), kBroken},
       {"U = 0", WithU(valid, 0), kBroken},
       {"U larger than needed", WithU(valid, 1u << 20), kWhole},
       {"P past the end of the file", WithP(valid, 1u << 20), kWhole},
-      {"P cuts the stream short", WithP(valid, static_cast<uint32_t>(valid.size() - 30)),
-       kBroken},
+      {"P cuts the stream short", WithP(valid, static_cast<uint32_t>(valid.size() - 30)), kBroken},
       {"P = 0", WithP(valid, 0), kBroken},
       {"stream cut short", valid.substr(0, valid.size() - 10), kBroken},
       {"corrupt stream", Flipped(valid, 12), kBroken},
@@ -208,8 +201,7 @@ TEST_F(ProductPackageTest, OneMutationPerCase) {
 TEST_F(ProductPackageTest, FailedPartLeavesTheRecordAsItWas) {
   parts_.qdb.offeredName = "before";
   parts_.qdb.offeredVersion = 7;
-  EXPECT_EQ(Read(Pack(Part(Chunk("TYPE", "qdb") + Chunk("NAME", "qdb") +
-                           Chunk("VERS", "12")))),
+  EXPECT_EQ(Read(Pack(Part(Chunk("TYPE", "qdb") + Chunk("NAME", "qdb") + Chunk("VERS", "12")))),
             kSetupDataInvalid);
   EXPECT_EQ(parts_.qdb.offeredName, "before");
   EXPECT_EQ(parts_.qdb.offeredVersion, 7);
@@ -225,8 +217,7 @@ TEST_F(ProductPackageTest, LoadReportsWhyTheFileCouldNotBeUnpacked) {
   PackageData data;
   uint32_t size = 77;
   EXPECT_EQ(LoadPackageData(dir_.File("missing.qdu"), &data, &size), 2u);
-  EXPECT_EQ(ReadProductPackage(dir_.File("missing.qdu"), &parts_, &refused_),
-            kSetupDataInvalid);
+  EXPECT_EQ(ReadProductPackage(dir_.File("missing.qdu"), &parts_, &refused_), kSetupDataInvalid);
   EXPECT_EQ(ReadProductPackage("", &parts_, &refused_), kSetupDataInvalid);
 
   const std::string chunks = Qdb() + SetupPart();
@@ -269,19 +260,18 @@ TEST_F(ProductPackageTest, RefusalNamesItsReasonAndPlace) {
   } kCases[] = {
       {"wrong magic", "kZVsetupFPkgFile" + valid.substr(16), RefusalReason::kWrongMagic, 0, 0, 0,
        false},
-      {"header cut short", valid.substr(0, 22), RefusalReason::kShorterThanHeader, 0, 24, 0,
-       false},
+      {"header cut short", valid.substr(0, 22), RefusalReason::kShorterThanHeader, 0, 24, 0, false},
       {"Adler-32 mismatch", Flipped(valid, 1), RefusalReason::kStreamDoesNotUnpack, 24,
        adlerFailure, 0, false},
       {"VERS of 2 bytes", Pack(Part(typeAndName + Chunk("VERS", "12"))),
        RefusalReason::kVersionSizeWrong, 8 + static_cast<uint32_t>(typeAndName.size()), 2, 0,
        false},
-      {"no NAME", Pack(Part(Chunk("TYPE", "qdb") + Vers(kQdb))),
-       RefusalReason::kPartWithoutName, 8, 0, 0, false},
+      {"no NAME", Pack(Part(Chunk("TYPE", "qdb") + Vers(kQdb))), RefusalReason::kPartWithoutName, 8,
+       0, 0, false},
       {"no VERS", Pack(Part(typeAndName)), RefusalReason::kPartWithoutVersion, 8, 0, 0, false},
       {"chunk header cut short inside a PART", Pack(Part(typeAndName + "NAM")),
-       RefusalReason::kChunkHeaderCutShort, 8 + static_cast<uint32_t>(typeAndName.size()), 0,
-       3, true},
+       RefusalReason::kChunkHeaderCutShort, 8 + static_cast<uint32_t>(typeAndName.size()), 0, 3,
+       true},
       {"PART past the end", Pack(whole + "PART" + U32(100) + "x"), RefusalReason::kChunkPastEnd,
        static_cast<uint32_t>(whole.size()), 100, 1, false},
       {"1 byte after the last chunk", Pack(whole + "F"), RefusalReason::kChunkHeaderCutShort,
@@ -354,9 +344,9 @@ TEST_F(ProductPackageTest, HugeDeclaredSizesCostOnlyTheRealContent) {
 // sanitizer build checks that).  The damage goes both into the file and,
 // repacked, into the chunks, so that the walk sees it past zlib's checksum.
 TEST(ProductPackageMutationTest, RandomDamageNeverCrashes) {
-  const std::string chunks =
-      qdbpack::RefusedChunk({1000, 1001}) + Chunk("XTRA", "abc") + Qdb() + SetupPart() +
-      Part(Chunk("TYPE", "news") + Chunk("NAME", "n") + Vers(3));
+  const std::string chunks = qdbpack::RefusedChunk({1000, 1001}) + Chunk("XTRA", "abc") + Qdb() +
+                             SetupPart() +
+                             Part(Chunk("TYPE", "news") + Chunk("NAME", "n") + Vers(3));
   std::string file;
   ASSERT_TRUE(qdbpack::PackPackage(chunks, &file));
   std::mt19937 random(20261212);
@@ -367,10 +357,18 @@ TEST(ProductPackageMutationTest, RandomDamageNeverCrashes) {
     for (int e = 0; e < edits; ++e) {
       const size_t at = random() % bytes.size();
       switch (random() % 4) {
-        case 0: bytes[at] = static_cast<char>(random()); break;
-        case 1: bytes.erase(at, 1 + random() % 8); break;
-        case 2: bytes.insert(at, 1 + random() % 8, static_cast<char>(random())); break;
-        default: bytes.resize(at); break;
+        case 0:
+          bytes[at] = static_cast<char>(random());
+          break;
+        case 1:
+          bytes.erase(at, 1 + random() % 8);
+          break;
+        case 2:
+          bytes.insert(at, 1 + random() % 8, static_cast<char>(random()));
+          break;
+        default:
+          bytes.resize(at);
+          break;
       }
       if (bytes.empty()) bytes = "x";
     }
@@ -380,8 +378,7 @@ TEST(ProductPackageMutationTest, RandomDamageNeverCrashes) {
     SetupStatus status;
     if (inChunks) {
       std::vector<unsigned char> data(bytes.begin(), bytes.end());
-      status = WalkPackageChunks(data.data(), static_cast<uint32_t>(data.size()),
-                                 &parts, &refused);
+      status = WalkPackageChunks(data.data(), static_cast<uint32_t>(data.size()), &parts, &refused);
     } else {
       std::vector<unsigned char> data(bytes.begin(), bytes.end());
       MemoryStream stream;

@@ -18,8 +18,7 @@ struct ConversionCase {
 
 TEST(CodePage, ConvertsCharacterByCharacter) {
   const ConversionCase cases[] = {
-      {1250,
-       u"P\u0159\u00EDli\u0161 \u017Elu\u0165ou\u010Dk\u00FD k\u016F\u0148",
+      {1250, u"P\u0159\u00EDli\u0161 \u017Elu\u0165ou\u010Dk\u00FD k\u016F\u0148",
        "P\xF8\xEDli\x9A \x9Elu\x9Dou\xE8k\xFD k\xF9\xF2"},
       {1252, u"Caf\u00E9 \u20AC5",
        "Caf\xE9 \x80"
@@ -34,16 +33,13 @@ TEST(CodePage, ConvertsCharacterByCharacter) {
   for (const ConversionCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.codePage) + ": " + c.bytes);
     char out[64];
-    const int length = platform::ConvertFromUtf16(
-        c.codePage, c.text.data(), static_cast<int>(c.text.size()), out,
-        sizeof out);
-    EXPECT_EQ(std::string(out, static_cast<size_t>(length > 0 ? length : 0)),
-              c.bytes);
+    const int length = platform::ConvertFromUtf16(c.codePage, c.text.data(),
+                                                  static_cast<int>(c.text.size()), out, sizeof out);
+    EXPECT_EQ(std::string(out, static_cast<size_t>(length > 0 ? length : 0)), c.bytes);
     // Capacity 0 asks for the size alone.
-    EXPECT_EQ(
-        platform::ConvertFromUtf16(c.codePage, c.text.data(),
-                                   static_cast<int>(c.text.size()), nullptr, 0),
-        static_cast<int>(c.bytes.size()));
+    EXPECT_EQ(platform::ConvertFromUtf16(c.codePage, c.text.data(), static_cast<int>(c.text.size()),
+                                         nullptr, 0),
+              static_cast<int>(c.bytes.size()));
   }
 }
 

@@ -28,8 +28,7 @@ std::string Backslashed(std::string path) {
 TEST(File, ReadsAndSeeksAFileNamedWithBackslashes) {
   TempDir dir;
   WriteFile(dir.File("data.bin"), "0123456789");
-  const int fd =
-      platform::FileOpenReadOnly(Backslashed(dir.File("data.bin")).c_str());
+  const int fd = platform::FileOpenReadOnly(Backslashed(dir.File("data.bin")).c_str());
   ASSERT_GE(fd, 0);
   char buffer[32] = {};
   EXPECT_EQ(platform::FileSeek(fd, 0, platform::kSeekEnd), 10);
@@ -67,9 +66,8 @@ TEST(File, CopyReplacesTheTargetAndLeavesNothingElse) {
   for (int i = 0; i < 200000; ++i) content += static_cast<char>(i % 251);
   WriteFile(dir.File("new.qdb"), content);
   WriteFile(dir.File("part.qdb"), "old");
-  EXPECT_TRUE(
-      platform::CopyFileOver(Backslashed(dir.File("new.qdb")).c_str(),
-                             Backslashed(dir.File("part.qdb")).c_str()));
+  EXPECT_TRUE(platform::CopyFileOver(Backslashed(dir.File("new.qdb")).c_str(),
+                                     Backslashed(dir.File("part.qdb")).c_str()));
   EXPECT_EQ(ReadFile(dir.File("part.qdb")), content);
   EXPECT_EQ(ReadFile(dir.File("new.qdb")), content);
   int files = 0;
@@ -83,8 +81,8 @@ TEST(File, CopyReplacesTheTargetAndLeavesNothingElse) {
 TEST(File, CopyOfAMissingFileFails) {
   TempDir dir;
   WriteFile(dir.File("part.qdb"), "old");
-  EXPECT_FALSE(platform::CopyFileOver(dir.File("missing.qdb").c_str(),
-                                      dir.File("part.qdb").c_str()));
+  EXPECT_FALSE(
+      platform::CopyFileOver(dir.File("missing.qdb").c_str(), dir.File("part.qdb").c_str()));
   EXPECT_EQ(platform::LastErrorCode(), platform::kErrorFileNotFound);
   EXPECT_EQ(ReadFile(dir.File("part.qdb")), "old");
 }

@@ -52,8 +52,7 @@ TEST(Library, EntryPointsOfARealLibrary) {
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(reinterpret_cast<int (*)()>(entry)(), 42);
 
-  EXPECT_EQ(platform::FindEntryPoint(library, "instcoreUpdatePackages"),
-            nullptr);
+  EXPECT_EQ(platform::FindEntryPoint(library, "instcoreUpdatePackages"), nullptr);
   EXPECT_EQ(platform::LastErrorCode(), platform::kErrorProcNotFound);
   platform::CloseLibrary(library);
 }
@@ -83,17 +82,13 @@ TEST(ChildProcess, RunsWithEnvironmentAndRedirectedOutput) {
   TempDir dir;
   platform::test_services::SetEnvironment("QDBUPD_TEST_CHILD_EXIT", "7");
   const int code = platform::test_services::RunProcess(
-      "\"" + OwnFileName() +
-          "\" --gtest_filter=ChildProcess.ExitsWithTheCodeItIsTold",
+      "\"" + OwnFileName() + "\" --gtest_filter=ChildProcess.ExitsWithTheCodeItIsTold",
       dir.File("out.txt"), dir.File("err.txt"));
   platform::test_services::SetEnvironment("QDBUPD_TEST_CHILD_EXIT", nullptr);
   EXPECT_EQ(code, 7);
-  EXPECT_NE(ReadFile(dir.File("out.txt")).find("to standard output"),
-            std::string::npos);
-  EXPECT_NE(ReadFile(dir.File("err.txt")).find("to standard error"),
-            std::string::npos);
-  EXPECT_EQ(ReadFile(dir.File("err.txt")).find("to standard output"),
-            std::string::npos);
+  EXPECT_NE(ReadFile(dir.File("out.txt")).find("to standard output"), std::string::npos);
+  EXPECT_NE(ReadFile(dir.File("err.txt")).find("to standard error"), std::string::npos);
+  EXPECT_EQ(ReadFile(dir.File("err.txt")).find("to standard output"), std::string::npos);
 }
 
 }  // namespace

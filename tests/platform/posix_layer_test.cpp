@@ -30,14 +30,13 @@ class ScopedEnvironment {
  public:
   ~ScopedEnvironment() {
     for (const auto& saved : saved_) {
-      platform::test_services::SetEnvironment(
-          saved.first, saved.second ? saved.second->c_str() : nullptr);
+      platform::test_services::SetEnvironment(saved.first,
+                                              saved.second ? saved.second->c_str() : nullptr);
     }
   }
   void Set(const std::string& name, const char* value) {
     const char* old = std::getenv(name.c_str());
-    saved_.emplace_back(name,
-                        old ? std::optional<std::string>(old) : std::nullopt);
+    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
     platform::test_services::SetEnvironment(name, value);
   }
 
@@ -48,9 +47,7 @@ class ScopedEnvironment {
 // Switches the locale for one test; the library itself never calls setlocale.
 class ScopedLocale {
  public:
-  explicit ScopedLocale(const char* name) {
-    ok_ = std::setlocale(LC_ALL, name) != nullptr;
-  }
+  explicit ScopedLocale(const char* name) { ok_ = std::setlocale(LC_ALL, name) != nullptr; }
   ~ScopedLocale() { std::setlocale(LC_ALL, "C"); }
   bool ok() const { return ok_; }
 
@@ -66,8 +63,7 @@ TEST(CommandTail, JoinsArgumentsAsWindowsHandsThemOver) {
   const TailCase cases[] = {
       {{}, ""},
       {{"/silent"}, "/silent"},
-      {{"/sfxstorage", "/tmp/x y", "/lang", "cs"},
-       "/sfxstorage \"/tmp/x y\" /lang cs"},
+      {{"/sfxstorage", "/tmp/x y", "/lang", "cs"}, "/sfxstorage \"/tmp/x y\" /lang cs"},
       {{"", "a\tb", "q\"uote"}, "\"\" \"a\tb\" q\"uote"},
       {{"back\\slash"}, "back\\slash"},
   };
@@ -78,9 +74,7 @@ TEST(CommandTail, JoinsArgumentsAsWindowsHandsThemOver) {
     std::vector<std::string> copies = c.arguments;
     for (std::string& argument : copies) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    EXPECT_EQ(platform::BuildCommandTail(static_cast<int>(copies.size() + 1),
-                                         argv.data()),
-              c.tail);
+    EXPECT_EQ(platform::BuildCommandTail(static_cast<int>(copies.size() + 1), argv.data()), c.tail);
   }
 }
 
@@ -110,8 +104,7 @@ TEST(UserLanguage, FromTheFirstSetLocaleVariable) {
     environment.Set("LC_MESSAGES", c.lcMessages);
     environment.Set("LANG", c.lang);
     EXPECT_EQ(platform::UserDefaultLanguage(), c.language)
-        << (c.lcAll ? c.lcAll : "-") << " "
-        << (c.lcMessages ? c.lcMessages : "-") << " "
+        << (c.lcAll ? c.lcAll : "-") << " " << (c.lcMessages ? c.lcMessages : "-") << " "
         << (c.lang ? c.lang : "-");
   }
 }
@@ -164,8 +157,7 @@ TEST(File, FifoOpensWithoutWaitingAndReadsEmpty) {
 }
 
 TEST(Path, BackslashesBecomeSlashes) {
-  EXPECT_EQ(platform::ToPosixPath("/opt/pelnor\\setup\\setup.ini"),
-            "/opt/pelnor/setup/setup.ini");
+  EXPECT_EQ(platform::ToPosixPath("/opt/pelnor\\setup\\setup.ini"), "/opt/pelnor/setup/setup.ini");
   EXPECT_EQ(platform::ToPosixPath("\"quoted\\x\""), "\"quoted/x\"");
   EXPECT_EQ(platform::ToPosixPath(nullptr), "");
 }
@@ -173,27 +165,21 @@ TEST(Path, BackslashesBecomeSlashes) {
 TEST(MessageBox, ErrorsGoToStandardErrorTheRestToStandardOutput) {
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
-  platform::ShowMessageBox("Database updated.\n", "Message",
-                           platform::kMessageBoxIconInformation);
-  platform::ShowMessageBox("Not installed.", "Error",
-                           platform::kMessageBoxIconError);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "Error\nNot installed.\n");
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "Message\nDatabase updated.\n");
+  platform::ShowMessageBox("Database updated.\n", "Message", platform::kMessageBoxIconInformation);
+  platform::ShowMessageBox("Not installed.", "Error", platform::kMessageBoxIconError);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error\nNot installed.\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Message\nDatabase updated.\n");
 }
 
 class PosixRegistryTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    EXPECT_TRUE(platform::test_services::UseRegistryFixture(""));
-  }
+  void TearDown() override { EXPECT_TRUE(platform::test_services::UseRegistryFixture("")); }
 
   // Data of value name of Software\Test, or the error code as text.
   static std::string Read(const char* name, uint32_t bufferSize = 64) {
     platform::RegistryKey key = nullptr;
-    uint32_t status = platform::OpenRegistryKey(
-        platform::RegistryRoot::kLocalMachine, "Software\\Test", &key);
+    uint32_t status =
+        platform::OpenRegistryKey(platform::RegistryRoot::kLocalMachine, "Software\\Test", &key);
     if (status != 0) return "error " + std::to_string(status);
     std::string buffer(bufferSize, '#');
     uint32_t size = bufferSize;
@@ -208,15 +194,11 @@ class PosixRegistryTest : public ::testing::Test {
 
 TEST_F(PosixRegistryTest, KeyHandleOutlivesTheFile) {
   const std::string file = dir_.File("r.reg");
-  RegWriter()
-      .Key("HKEY_LOCAL_MACHINE\\Software\\Test")
-      .Dword("v", 5)
-      .Save(file);
+  RegWriter().Key("HKEY_LOCAL_MACHINE\\Software\\Test").Dword("v", 5).Save(file);
   ASSERT_TRUE(platform::test_services::UseRegistryFixture(file));
   platform::RegistryKey key = nullptr;
-  ASSERT_EQ(platform::OpenRegistryKey(platform::RegistryRoot::kLocalMachine,
-                                      "Software\\Test", &key),
-            0u);
+  ASSERT_EQ(
+      platform::OpenRegistryKey(platform::RegistryRoot::kLocalMachine, "Software\\Test", &key), 0u);
   WriteFile(file, "garbage");
   uint32_t value = 0;
   uint32_t size = sizeof value;
@@ -231,9 +213,7 @@ TEST_F(PosixRegistryTest, UnreadableRegistryFileHoldsNoKeys) {
   environment.Set("QDBUPD_REGISTRY", dir_.path().c_str());  // a folder
   EXPECT_EQ(Read("v"), "error 2");
   // A FIFO would block a plain open until a writer comes.
-  ASSERT_EQ(platform::test_services::RunProcess("mkfifo '" + dir_.File("fifo") + "'",
-                                          "", ""),
-            0);
+  ASSERT_EQ(platform::test_services::RunProcess("mkfifo '" + dir_.File("fifo") + "'", "", ""), 0);
   environment.Set("QDBUPD_REGISTRY", dir_.File("fifo").c_str());
   EXPECT_EQ(Read("v"), "error 2");
 }
@@ -263,18 +243,13 @@ TEST_F(PosixRegistryTest, TextTypesAreConvertedAndEnded) {
 
 TEST_F(PosixRegistryTest, NullArgumentsAsWindowsTreatsThem) {
   const std::string file = dir_.File("r.reg");
-  RegWriter()
-      .Key("HKEY_LOCAL_MACHINE\\Software\\Test")
-      .String("", "d")
-      .Save(file);
+  RegWriter().Key("HKEY_LOCAL_MACHINE\\Software\\Test").String("", "d").Save(file);
   ASSERT_TRUE(platform::test_services::UseRegistryFixture(file));
-  EXPECT_EQ(platform::OpenRegistryKey(platform::RegistryRoot::kLocalMachine,
-                                      "x", nullptr),
+  EXPECT_EQ(platform::OpenRegistryKey(platform::RegistryRoot::kLocalMachine, "x", nullptr),
             platform::kErrorInvalidParameter);
   platform::RegistryKey key = nullptr;
-  ASSERT_EQ(platform::OpenRegistryKey(platform::RegistryRoot::kLocalMachine,
-                                      "Software\\Test", &key),
-            0u);
+  ASSERT_EQ(
+      platform::OpenRegistryKey(platform::RegistryRoot::kLocalMachine, "Software\\Test", &key), 0u);
   char buffer[4];
   EXPECT_EQ(platform::QueryRegistryValue(key, nullptr, nullptr, nullptr), 0u);
   EXPECT_EQ(platform::QueryRegistryValue(key, nullptr, buffer, nullptr),
@@ -287,9 +262,7 @@ TEST_F(PosixRegistryTest, NullArgumentsAsWindowsTreatsThem) {
   platform::CloseRegistryKey(key);
   // The root opens even with no registry file at all.
   ASSERT_TRUE(platform::test_services::UseRegistryFixture(""));
-  ASSERT_EQ(platform::OpenRegistryKey(platform::RegistryRoot::kLocalMachine, "",
-                                      &key),
-            0u);
+  ASSERT_EQ(platform::OpenRegistryKey(platform::RegistryRoot::kLocalMachine, "", &key), 0u);
   platform::CloseRegistryKey(key);
 }
 
@@ -312,24 +285,17 @@ TEST(PosixProfile, EncodedFilesAndPosixOnlyRules) {
     const std::string file = dir.File(std::string(f.what) + ".ini");
     WriteFile(file, f.bytes);
     char buffer[64];
-    platform::ReadProfileString("Parts", "part.qdb", "", buffer, sizeof buffer,
-                                file.c_str());
+    platform::ReadProfileString("Parts", "part.qdb", "", buffer, sizeof buffer, file.c_str());
     EXPECT_STREQ(buffer, "x-1");
-    platform::ReadProfileString("Spaced", "k", "", buffer, sizeof buffer,
-                                file.c_str());
+    platform::ReadProfileString("Spaced", "k", "", buffer, sizeof buffer, file.c_str());
     EXPECT_STREQ(buffer, "spaced");
-    platform::ReadProfileString("", "top", "", buffer, sizeof buffer,
-                                file.c_str());
+    platform::ReadProfileString("", "top", "", buffer, sizeof buffer, file.c_str());
     EXPECT_STREQ(buffer, "before any section");
   }
   char buffer[4] = "###";
-  EXPECT_EQ(
-      platform::ReadProfileString("Parts", "part.qdb", "d", buffer, 0, "x"),
-      0u);
+  EXPECT_EQ(platform::ReadProfileString("Parts", "part.qdb", "d", buffer, 0, "x"), 0u);
   EXPECT_STREQ(buffer, "###");
-  EXPECT_EQ(
-      platform::ReadProfileString("Parts", "part.qdb", "d", buffer, 1, "x"),
-      0u);
+  EXPECT_EQ(platform::ReadProfileString("Parts", "part.qdb", "d", buffer, 1, "x"), 0u);
   EXPECT_STREQ(buffer, "");
 }
 

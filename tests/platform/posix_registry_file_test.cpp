@@ -20,8 +20,7 @@ using qdbupd::test_support::Utf8ToUtf16Le;
 constexpr char kHeader[] = "Windows Registry Editor Version 5.00\r\n";
 constexpr char kTestKey[] = "[HKEY_LOCAL_MACHINE\\Software\\Test]\r\n";
 
-std::optional<RegistryValue> Lookup(const std::string& file,
-                                    std::u16string_view key,
+std::optional<RegistryValue> Lookup(const std::string& file, std::u16string_view key,
                                     std::u16string_view name) {
   const platform::RegistryTree tree = platform::ParseRegistryFile(file);
   const platform::RegistryKeyData* found = platform::FindRegistryKey(tree, key);
@@ -31,9 +30,7 @@ std::optional<RegistryValue> Lookup(const std::string& file,
 }
 
 // UTF-16LE data of a text value, with its NUL.
-std::string Sz(const std::string& text) {
-  return Utf8ToUtf16Le(text) + std::string(2, '\0');
-}
+std::string Sz(const std::string& text) { return Utf8ToUtf16Le(text) + std::string(2, '\0'); }
 
 std::string Lines(std::initializer_list<const char*> lines) {
   std::string text;
@@ -54,28 +51,24 @@ class RegistryValueLine : public ::testing::TestWithParam<ValueCase> {};
 TEST_P(RegistryValueLine, ReadsAsRegImportWould) {
   const ValueCase& c = GetParam();
   // A good value after the line under test shows that reading goes on.
-  const std::string file =
-      kHeader + std::string(kTestKey) + c.lines + "\"after\"=\"ok\"\r\n";
+  const std::string file = kHeader + std::string(kTestKey) + c.lines + "\"after\"=\"ok\"\r\n";
   std::optional<RegistryValue> value = Lookup(file, u"Software\\Test", u"a");
   ASSERT_EQ(value.has_value(), c.present);
   if (c.present) {
     EXPECT_EQ(value->type, c.type);
     EXPECT_EQ(value->data, c.data);
   }
-  std::optional<RegistryValue> after =
-      Lookup(file, u"Software\\Test", u"after");
+  std::optional<RegistryValue> after = Lookup(file, u"Software\\Test", u"after");
   ASSERT_TRUE(after.has_value());
   EXPECT_EQ(after->data, Sz("ok"));
 }
 
 const ValueCase kValueCases[] = {
     {"Text", Lines({"\"a\"=\"abc\""}), true, platform::kRegSz, Sz("abc")},
-    {"TextWithComment", Lines({"\"a\"=\"abc\"  ; note"}), true,
-     platform::kRegSz, Sz("abc")},
-    {"BlanksAroundEquals", Lines({"  \"a\" \t=  \"abc\"  "}), true,
-     platform::kRegSz, Sz("abc")},
-    {"Escapes", Lines({"\"a\"=\"q\\\"b\\\\n\\nr\\rx\\qy\""}), true,
-     platform::kRegSz, Sz("q\"b\\n\nr\rxqy")},
+    {"TextWithComment", Lines({"\"a\"=\"abc\"  ; note"}), true, platform::kRegSz, Sz("abc")},
+    {"BlanksAroundEquals", Lines({"  \"a\" \t=  \"abc\"  "}), true, platform::kRegSz, Sz("abc")},
+    {"Escapes", Lines({"\"a\"=\"q\\\"b\\\\n\\nr\\rx\\qy\""}), true, platform::kRegSz,
+     Sz("q\"b\\n\nr\rxqy")},
     {"EscapedNulIsRefused", Lines({"\"a\"=\"a\\0b\""}), false, 0, ""},
     {"UnterminatedText", Lines({"\"a\"=\"abc"}), false, 0, ""},
     {"TextThenJunk", Lines({"\"a\"=\"abc\" junk"}), false, 0, ""},
@@ -84,8 +77,8 @@ const ValueCase kValueCases[] = {
     {"UnknownType", Lines({"\"a\"=qword:1"}), false, 0, ""},
     {"Dword", Lines({"\"a\"=dword:0000045a"}), true, platform::kRegDword,
      std::string("\x5a\x04\0\0", 4)},
-    {"DwordShortAndUpperCase", Lines({"\"a\"=DWORD:A ; ten"}), true,
-     platform::kRegDword, std::string("\x0a\0\0\0", 4)},
+    {"DwordShortAndUpperCase", Lines({"\"a\"=DWORD:A ; ten"}), true, platform::kRegDword,
+     std::string("\x0a\0\0\0", 4)},
     {"DwordEmpty", Lines({"\"a\"=dword:"}), false, 0, ""},
     {"DwordNineDigits", Lines({"\"a\"=dword:123456789"}), false, 0, ""},
     {"DwordNotHex", Lines({"\"a\"=dword:xyz"}), false, 0, ""},
@@ -100,57 +93,49 @@ const ValueCase kValueCases[] = {
     {"HexNoComma", Lines({"\"a\"=hex:01 02"}), false, 0, ""},
     {"HexTypeUnclosed", Lines({"\"a\"=hex(2:41,00"}), false, 0, ""},
     {"HexTypeEmpty", Lines({"\"a\"=hex():41,00"}), false, 0, ""},
-    {"HexContinued",
-     Lines({"\"a\"=hex:01,02,\\", "  ; a comment between", "", "  03,\\",
-            "  04"}),
+    {"HexContinued", Lines({"\"a\"=hex:01,02,\\", "  ; a comment between", "", "  03,\\", "  04"}),
      true, platform::kRegBinary, "\x01\x02\x03\x04"},
     {"HexContinuationBroken", Lines({"\"a\"=hex:01,\\", "  zz"}), false, 0, ""},
-    {"HexContinuationIntoAValue", Lines({"\"a\"=hex:01,\\", "\"b\"=\"x\""}),
-     false, 0, ""},
-    {"Removal", Lines({"\"a\"=\"x\"", "\"a\"=-"}), true, platform::kRegSz,
+    {"HexContinuationIntoAValue", Lines({"\"a\"=hex:01,\\", "\"b\"=\"x\""}), false, 0, ""},
+    {"Removal", Lines({"\"a\"=\"x\"", "\"a\"=-"}), true, platform::kRegSz, Sz("x")},
+    {"LaterWins", Lines({"\"a\"=\"x\"", "\"A\"=dword:00000001"}), true, platform::kRegDword,
+     std::string("\x01\0\0\0", 4)},
+    {"JunkLineSkipped", Lines({"this is no value", "\"a\"=\"x\""}), true, platform::kRegSz,
      Sz("x")},
-    {"LaterWins", Lines({"\"a\"=\"x\"", "\"A\"=dword:00000001"}), true,
-     platform::kRegDword, std::string("\x01\0\0\0", 4)},
-    {"JunkLineSkipped", Lines({"this is no value", "\"a\"=\"x\""}), true,
-     platform::kRegSz, Sz("x")},
-    {"RawNulInText", "\"a\"=\"x" + std::string(1, '\0') + "y\"\r\n", true,
-     platform::kRegSz, Sz(std::string("x\0y", 3))},
+    {"RawNulInText", "\"a\"=\"x" + std::string(1, '\0') + "y\"\r\n", true, platform::kRegSz,
+     Sz(std::string("x\0y", 3))},
     {"MalformedUtf8", Lines({"\"a\"=\"\xff\""}), true, platform::kRegSz,
      std::string("\xfd\xff\0\0", 4)},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, RegistryValueLine,
-                         ::testing::ValuesIn(kValueCases),
+INSTANTIATE_TEST_SUITE_P(Cases, RegistryValueLine, ::testing::ValuesIn(kValueCases),
                          [](const ::testing::TestParamInfo<ValueCase>& param) {
                            return std::string(param.param.what);
                          });
 
 TEST(RegistryFile, KeyLinesDecideWhereValuesGo) {
-  const std::string file =
-      kHeader + Lines({
-                    "[HKEY_LOCAL_MACHINE\\Software\\A]",
-                    "\"kept\"=\"1\"",
-                    "[-HKEY_LOCAL_MACHINE\\Software\\A]",
-                    "\"afterDeletion\"=\"1\"",
-                    "[HKEY_CURRENT_USER\\Software\\A]",
-                    "\"otherRoot\"=\"1\"",
-                    "[HKEY_LOCAL_MACHINE\\Software\\A",
-                    "\"unclosed\"=\"1\"",
-                    "[ HKEY_LOCAL_MACHINE\\Software\\A]",
-                    "\"blankFirst\"=\"1\"",
-                    "[hkey_local_machine\\software\\a] ; again",
-                    "@=\"default\"",
-                    "[HKEY_LOCAL_MACHINE\\Software\\A\\B]x]",
-                    "\"bracket\"=\"1\"",
-                });
+  const std::string file = kHeader + Lines({
+                                         "[HKEY_LOCAL_MACHINE\\Software\\A]",
+                                         "\"kept\"=\"1\"",
+                                         "[-HKEY_LOCAL_MACHINE\\Software\\A]",
+                                         "\"afterDeletion\"=\"1\"",
+                                         "[HKEY_CURRENT_USER\\Software\\A]",
+                                         "\"otherRoot\"=\"1\"",
+                                         "[HKEY_LOCAL_MACHINE\\Software\\A",
+                                         "\"unclosed\"=\"1\"",
+                                         "[ HKEY_LOCAL_MACHINE\\Software\\A]",
+                                         "\"blankFirst\"=\"1\"",
+                                         "[hkey_local_machine\\software\\a] ; again",
+                                         "@=\"default\"",
+                                         "[HKEY_LOCAL_MACHINE\\Software\\A\\B]x]",
+                                         "\"bracket\"=\"1\"",
+                                     });
   const platform::RegistryTree tree = platform::ParseRegistryFile(file);
-  const platform::RegistryKeyData* a =
-      platform::FindRegistryKey(tree, u"SOFTWARE\\a");
+  const platform::RegistryKeyData* a = platform::FindRegistryKey(tree, u"SOFTWARE\\a");
   ASSERT_NE(a, nullptr);
   EXPECT_NE(platform::FindRegistryValue(*a, u"kept"), nullptr);
   EXPECT_NE(platform::FindRegistryValue(*a, u""), nullptr);
-  for (const char16_t* dropped :
-       {u"afterDeletion", u"otherRoot", u"unclosed", u"blankFirst"}) {
+  for (const char16_t* dropped : {u"afterDeletion", u"otherRoot", u"unclosed", u"blankFirst"}) {
     EXPECT_EQ(platform::FindRegistryValue(*a, dropped), nullptr);
   }
   EXPECT_NE(Lookup(file, u"Software\\A\\B]x", u"bracket"), std::nullopt);
@@ -188,10 +173,8 @@ TEST(RegistryFile, HeaderDecidesWhetherThereAreKeys) {
 }
 
 TEST(RegistryFile, EncodingsOfTheFile) {
-  const std::string text = RegWriter()
-                               .Key("HKEY_LOCAL_MACHINE\\Software\\Test")
-                               .String("a", "Zpr\xC3\xA1va")
-                               .Text();
+  const std::string text =
+      RegWriter().Key("HKEY_LOCAL_MACHINE\\Software\\Test").String("a", "Zpr\xC3\xA1va").Text();
   const std::string utf16 = "\xFF\xFE" + Utf8ToUtf16Le(text);
   const std::string files[] = {
       text,
@@ -219,8 +202,7 @@ TEST(RegistryFile, DamagedFilesNeverBreakTheReader) {
       .Dword("SetupVersion", 1110)
       .Hex("Blob", longBlob)
       .Hex("Multi", Utf8ToUtf16Le("a") + std::string(4, '\0'), 7);
-  const std::string files[] = {writer.Text(),
-                               "\xFF\xFE" + Utf8ToUtf16Le(writer.Text())};
+  const std::string files[] = {writer.Text(), "\xFF\xFE" + Utf8ToUtf16Le(writer.Text())};
   std::mt19937 random(20240611);
   for (const std::string& file : files) {
     for (size_t cut = 0; cut <= file.size(); ++cut) {

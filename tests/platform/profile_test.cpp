@@ -78,31 +78,28 @@ TEST_P(ProfileTest, ReadsByTheWindowsRules) {
     SCOPED_TRACE(std::string(c.section) + " / " + c.key);
     char buffer[128];
     std::fill(std::begin(buffer), std::end(buffer), '#');
-    const uint32_t length = platform::ReadProfileString(
-        c.section, c.key, c.defaultValue, buffer, c.size, file.c_str());
+    const uint32_t length =
+        platform::ReadProfileString(c.section, c.key, c.defaultValue, buffer, c.size, file.c_str());
     EXPECT_STREQ(buffer, c.expected);
     EXPECT_EQ(length, std::string(c.expected).size());
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    LineEnds, ProfileTest, ::testing::Values("\r\n", "\n"),
-    [](const ::testing::TestParamInfo<const char*>& param) {
-      return std::string(param.param) == "\n" ? "Lf" : "CrLf";
-    });
+INSTANTIATE_TEST_SUITE_P(LineEnds, ProfileTest, ::testing::Values("\r\n", "\n"),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                           return std::string(param.param) == "\n" ? "Lf" : "CrLf";
+                         });
 
 TEST(Profile, MissingFileGivesTheDefault) {
   TempDir dir;
   char buffer[16];
-  EXPECT_EQ(
-      platform::ReadProfileString("Parts", "part.qdb", "none", buffer,
-                                  sizeof buffer, dir.File("setup.ini").c_str()),
-      4u);
+  EXPECT_EQ(platform::ReadProfileString("Parts", "part.qdb", "none", buffer, sizeof buffer,
+                                        dir.File("setup.ini").c_str()),
+            4u);
   EXPECT_STREQ(buffer, "none");
-  EXPECT_EQ(
-      platform::ReadProfileString("Parts", "part.qdb", "", buffer,
-                                  sizeof buffer, dir.File("setup.ini").c_str()),
-      0u);
+  EXPECT_EQ(platform::ReadProfileString("Parts", "part.qdb", "", buffer, sizeof buffer,
+                                        dir.File("setup.ini").c_str()),
+            0u);
   EXPECT_STREQ(buffer, "");
 }
 
@@ -115,8 +112,8 @@ TEST(Profile, PathWithBackslashesReachesTheFile) {
     if (c == '/') c = '\\';
   }
   char buffer[16];
-  EXPECT_EQ(platform::ReadProfileString("Parts", "part.qdb", "", buffer,
-                                        sizeof buffer, backslashed.c_str()),
+  EXPECT_EQ(platform::ReadProfileString("Parts", "part.qdb", "", buffer, sizeof buffer,
+                                        backslashed.c_str()),
             3u);
   EXPECT_STREQ(buffer, "x-1");
 }

@@ -17,13 +17,10 @@ using qdbupd::test_support::RegWriter;
 using qdbupd::test_support::TempDir;
 using qdbupd::test_support::Utf8ToUtf16Le;
 
-constexpr char kKey[] =
-    "HKEY_LOCAL_MACHINE\\Software\\Brantel Software\\Pelnor\\4.0";
+constexpr char kKey[] = "HKEY_LOCAL_MACHINE\\Software\\Brantel Software\\Pelnor\\4.0";
 constexpr char kSubKey[] = "Software\\Brantel Software\\Pelnor\\4.0";
 
-std::string Bytes(const char* text, size_t size) {
-  return std::string(text, size);
-}
+std::string Bytes(const char* text, size_t size) { return std::string(text, size); }
 
 // A text value's data: the text and its NUL.
 std::string Sz(const std::string& text) { return text + '\0'; }
@@ -31,8 +28,7 @@ std::string Sz(const std::string& text) { return text + '\0'; }
 // Both queries of a read, as the program makes them: size first, then data.
 uint32_t ReadValue(const char* subKey, const char* name, std::string* data) {
   platform::RegistryKey key = nullptr;
-  uint32_t status = platform::OpenRegistryKey(
-      platform::RegistryRoot::kLocalMachine, subKey, &key);
+  uint32_t status = platform::OpenRegistryKey(platform::RegistryRoot::kLocalMachine, subKey, &key);
   if (status != platform::kErrorSuccess) return status;
   uint32_t size = 0;
   status = platform::QueryRegistryValue(key, name, nullptr, &size);
@@ -49,13 +45,10 @@ uint32_t ReadValue(const char* subKey, const char* name, std::string* data) {
 
 class RegistryTest : public ::testing::TestWithParam<RegWriter::Encoding> {
  protected:
-  void TearDown() override {
-    EXPECT_TRUE(platform::test_services::UseRegistryFixture(""));
-  }
+  void TearDown() override { EXPECT_TRUE(platform::test_services::UseRegistryFixture("")); }
 
   void Install(const RegWriter& writer) {
-    const std::string file =
-        dir_.File("fixture" + std::to_string(count_++) + ".reg");
+    const std::string file = dir_.File("fixture" + std::to_string(count_++) + ".reg");
     writer.Save(file, GetParam());
     ASSERT_TRUE(platform::test_services::UseRegistryFixture(file));
   }
@@ -87,8 +80,7 @@ TEST_P(RegistryTest, ValuesReadBackWithTheirData) {
           .Hex("Long", longBlob)
           .Hex("Expand", Utf8ToUtf16Le("%SystemRoot%\\x") + Bytes("\0\0", 2), 2)
           .Hex("Multi",
-               Utf8ToUtf16Le("a") + Bytes("\0\0", 2) + Utf8ToUtf16Le("b") +
-                   Bytes("\0\0\0\0", 4),
+               Utf8ToUtf16Le("a") + Bytes("\0\0", 2) + Utf8ToUtf16Le("b") + Bytes("\0\0\0\0", 4),
                7));
   const ValueCase cases[] = {
       {"Pelnor4ProgramFolder", Sz("C:\\Program Files\\Pelnor")},
@@ -115,8 +107,7 @@ TEST_P(RegistryTest, ValuesReadBackWithTheirData) {
 TEST_P(RegistryTest, SizeIsToldWithoutBufferAndShortBufferGivesMoreData) {
   Install(RegWriter().Key(kKey).String("Text", "hello").Dword("Number", 7));
   platform::RegistryKey key = nullptr;
-  ASSERT_EQ(platform::OpenRegistryKey(platform::RegistryRoot::kLocalMachine,
-                                      kSubKey, &key),
+  ASSERT_EQ(platform::OpenRegistryKey(platform::RegistryRoot::kLocalMachine, kSubKey, &key),
             platform::kErrorSuccess);
   struct SizeCase {
     const char* name;
@@ -125,19 +116,16 @@ TEST_P(RegistryTest, SizeIsToldWithoutBufferAndShortBufferGivesMoreData) {
   for (const SizeCase& c : {SizeCase{"Text", 6}, SizeCase{"Number", 4}}) {
     SCOPED_TRACE(c.name);
     uint32_t size = 0;
-    EXPECT_EQ(platform::QueryRegistryValue(key, c.name, nullptr, &size),
-              platform::kErrorSuccess);
+    EXPECT_EQ(platform::QueryRegistryValue(key, c.name, nullptr, &size), platform::kErrorSuccess);
     EXPECT_EQ(size, c.size);
 
     char buffer[16];
     size = c.size - 1;
-    EXPECT_EQ(platform::QueryRegistryValue(key, c.name, buffer, &size),
-              platform::kErrorMoreData);
+    EXPECT_EQ(platform::QueryRegistryValue(key, c.name, buffer, &size), platform::kErrorMoreData);
     EXPECT_EQ(size, c.size);
 
     size = sizeof buffer;
-    EXPECT_EQ(platform::QueryRegistryValue(key, c.name, buffer, &size),
-              platform::kErrorSuccess);
+    EXPECT_EQ(platform::QueryRegistryValue(key, c.name, buffer, &size), platform::kErrorSuccess);
     EXPECT_EQ(size, c.size);
   }
   platform::CloseRegistryKey(key);
@@ -146,36 +134,32 @@ TEST_P(RegistryTest, SizeIsToldWithoutBufferAndShortBufferGivesMoreData) {
 TEST_P(RegistryTest, MissingKeyOrValueIsFileNotFound) {
   Install(RegWriter().Key(kKey).String("Product", "ed_alpha"));
   platform::RegistryKey key = reinterpret_cast<platform::RegistryKey>(&count_);
-  EXPECT_EQ(platform::OpenRegistryKey(
-                platform::RegistryRoot::kLocalMachine,
-                "Software\\Brantel Software\\Pelnor\\xyz\\4.0", &key),
+  EXPECT_EQ(platform::OpenRegistryKey(platform::RegistryRoot::kLocalMachine,
+                                      "Software\\Brantel Software\\Pelnor\\xyz\\4.0", &key),
             platform::kErrorFileNotFound);
   EXPECT_EQ(key, reinterpret_cast<platform::RegistryKey>(&count_));
 
   std::string data = "untouched";
-  EXPECT_EQ(ReadValue(kSubKey, "SetupVersion", &data),
-            platform::kErrorFileNotFound);
+  EXPECT_EQ(ReadValue(kSubKey, "SetupVersion", &data), platform::kErrorFileNotFound);
   EXPECT_EQ(data, "untouched");
 }
 
 TEST_P(RegistryTest, NamesMatchWithoutRegardToCase) {
   Install(RegWriter().Key(kKey).String("Pelnor4ProgramFolder", "C:\\P"));
   std::string data;
-  EXPECT_EQ(ReadValue("SOFTWARE\\brantel software\\PELNOR\\4.0",
-                      "pelnor4programFOLDER", &data),
+  EXPECT_EQ(ReadValue("SOFTWARE\\brantel software\\PELNOR\\4.0", "pelnor4programFOLDER", &data),
             platform::kErrorSuccess);
   EXPECT_EQ(data, Sz("C:\\P"));
 }
 
 TEST_P(RegistryTest, AncestorsOfAKeyExist) {
   Install(RegWriter().Key(kKey).Dword("SetupVersion", 1));
-  for (const char* ancestor : {"Software", "Software\\Brantel Software",
-                               "Software\\Brantel Software\\Pelnor"}) {
+  for (const char* ancestor :
+       {"Software", "Software\\Brantel Software", "Software\\Brantel Software\\Pelnor"}) {
     SCOPED_TRACE(ancestor);
     std::string data;
-    EXPECT_EQ(
-        ReadValue(ancestor, "SetupVersion", &data),
-        platform::kErrorFileNotFound);  // the key opens, the value is not there
+    EXPECT_EQ(ReadValue(ancestor, "SetupVersion", &data),
+              platform::kErrorFileNotFound);  // the key opens, the value is not there
   }
 }
 
@@ -196,8 +180,8 @@ TEST_P(RegistryTest, TextIsGivenInTheAnsiCodePage) {
   Install(RegWriter().Key(kKey).String("Title", "Zpr\xC3\xA1va"));
   const char16_t title[] = u"Zpr\u00E1va";
   char expected[32];
-  const int length = platform::ConvertFromUtf16(platform::AnsiCodePage(), title,
-                                                6, expected, sizeof expected);
+  const int length =
+      platform::ConvertFromUtf16(platform::AnsiCodePage(), title, 6, expected, sizeof expected);
   ASSERT_GT(length, 0);
   std::string data;
   EXPECT_EQ(ReadValue(kSubKey, "Title", &data), platform::kErrorSuccess);
@@ -215,16 +199,14 @@ TEST_P(RegistryTest, EveryOpenReadsTheFixtureInPlace) {
   EXPECT_EQ(data, Bytes("\x02\0\0\0", 4));
 
   ASSERT_TRUE(platform::test_services::UseRegistryFixture(""));
-  EXPECT_EQ(ReadValue(kSubKey, "SetupVersion", &data),
-            platform::kErrorFileNotFound);
+  EXPECT_EQ(ReadValue(kSubKey, "SetupVersion", &data), platform::kErrorFileNotFound);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Encodings, RegistryTest,
-    ::testing::Values(RegWriter::Encoding::kUtf16, RegWriter::Encoding::kUtf8),
-    [](const ::testing::TestParamInfo<RegWriter::Encoding>& param) {
-      return param.param == RegWriter::Encoding::kUtf16 ? "Utf16" : "Utf8";
-    });
+INSTANTIATE_TEST_SUITE_P(Encodings, RegistryTest,
+                         ::testing::Values(RegWriter::Encoding::kUtf16, RegWriter::Encoding::kUtf8),
+                         [](const ::testing::TestParamInfo<RegWriter::Encoding>& param) {
+                           return param.param == RegWriter::Encoding::kUtf16 ? "Utf16" : "Utf8";
+                         });
 
 TEST(RegistryFixture, MissingFixtureFileIsRefused) {
   TempDir dir;

@@ -21,8 +21,7 @@ std::u16string Entry(const platform::StringBlock& block, unsigned index) {
       ADD_FAILURE() << "block ends before entry " << i;
       return u"";
     }
-    const uint32_t count =
-        block.data[offset] | static_cast<uint32_t>(block.data[offset + 1]) << 8;
+    const uint32_t count = block.data[offset] | static_cast<uint32_t>(block.data[offset + 1]) << 8;
     offset += 2;
     if (offset + 2 * count > block.size) {
       ADD_FAILURE() << "entry " << i << " runs past the block";
@@ -31,8 +30,8 @@ std::u16string Entry(const platform::StringBlock& block, unsigned index) {
     if (i == index) {
       std::u16string text;
       for (uint32_t k = 0; k < count; ++k) {
-        text.push_back(static_cast<char16_t>(
-            block.data[offset + 2 * k] | block.data[offset + 2 * k + 1] << 8));
+        text.push_back(static_cast<char16_t>(block.data[offset + 2 * k] |
+                                             block.data[offset + 2 * k + 1] << 8));
       }
       return text;
     }
@@ -58,11 +57,10 @@ TEST(StringTable, BlocksHoldTheTextsOfBothLanguages) {
       {17, kEnglish, 11, u""},  // id 267 is not used
   };
   for (const BlockCase& c : cases) {
-    SCOPED_TRACE(std::to_string(c.blockId) + "/" + std::to_string(c.language) +
-                 "/" + std::to_string(c.entry));
+    SCOPED_TRACE(std::to_string(c.blockId) + "/" + std::to_string(c.language) + "/" +
+                 std::to_string(c.entry));
     platform::StringBlock block;
-    ASSERT_TRUE(
-        platform::FindStringBlock(nullptr, c.blockId, c.language, &block));
+    ASSERT_TRUE(platform::FindStringBlock(nullptr, c.blockId, c.language, &block));
     ASSERT_NE(block.data, nullptr);
     EXPECT_EQ(Entry(block, c.entry), c.text);
     // All 16 entries lie inside the block.
@@ -76,13 +74,11 @@ TEST(StringTable, MissingBlockOrLanguageIsNotFound) {
     uint16_t blockId;
     uint16_t language;
   };
-  for (const Missing& m :
-       {Missing{17, 1031}, Missing{100, kEnglish}, Missing{16, kCzech}}) {
+  for (const Missing& m : {Missing{17, 1031}, Missing{100, kEnglish}, Missing{16, kCzech}}) {
     SCOPED_TRACE(std::to_string(m.blockId) + "/" + std::to_string(m.language));
     platform::StringBlock block;
     block.size = 12345;
-    EXPECT_FALSE(
-        platform::FindStringBlock(nullptr, m.blockId, m.language, &block));
+    EXPECT_FALSE(platform::FindStringBlock(nullptr, m.blockId, m.language, &block));
     EXPECT_EQ(block.size, 12345u);  // untouched
   }
 }

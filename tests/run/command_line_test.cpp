@@ -23,8 +23,7 @@ TEST(SplitCommandLineTest, Tokens) {
       {"   \t ", {}},
       {"/silent", {"/silent"}},
       {"  /sfxstorage  C:\\upd  ", {"/sfxstorage", "C:\\upd"}},
-      {"/sfxstorage \"C:\\My Update\\\" /silent",
-       {"/sfxstorage", "C:\\My Update\\", "/silent"}},
+      {"/sfxstorage \"C:\\My Update\\\" /silent", {"/sfxstorage", "C:\\My Update\\", "/silent"}},
       // No closing quote needed; an opening quote at the end is an empty token.
       {"a \"b c", {"a", "b c"}},
       {"a \"", {"a", ""}},
@@ -37,7 +36,9 @@ TEST(SplitCommandLineTest, Tokens) {
       // Bytes of 0x80 and above and control bytes end a plain token but
       // belong to a quoted one.
       {"C:\\Upd\xE1te", {"C:\\Upd", "te"}},
-      {"a\x01" "b", {"a", "b"}},
+      {"a\x01"
+       "b",
+       {"a", "b"}},
       {"\"C:\\Upd\xE1te x\"", {"C:\\Upd\xE1te x"}},
   };
   for (const auto& c : kCases) {
@@ -51,14 +52,28 @@ TEST(LanguageTest, CodesAndHexadecimalIdentifiers) {
     uint16_t language;
     uint16_t message;
   } kCases[] = {
-      {"cze", 1029, 1029},  {"sk", 1051, 1029},    {"405", 0x405, 1029},
-      {"41b", 0x41B, 1029}, {"0x41B", 0x41B, 1029}, {" +41b", 0x41B, 1029},
-      {"eng", 1033, 1033},  {"ger", 1031, 1033},    {"deu", 1031, 1033},
-      {"esp", 3082, 1033},  {"ita", 1040, 1033},    {"fre", 1036, 1033},
-      {"dut", 1043, 1033},  {"por", 2070, 1033},    {"pol", 1045, 1033},
+      {"cze", 1029, 1029},
+      {"sk", 1051, 1029},
+      {"405", 0x405, 1029},
+      {"41b", 0x41B, 1029},
+      {"0x41B", 0x41B, 1029},
+      {" +41b", 0x41B, 1029},
+      {"eng", 1033, 1033},
+      {"ger", 1031, 1033},
+      {"deu", 1031, 1033},
+      {"esp", 3082, 1033},
+      {"ita", 1040, 1033},
+      {"fre", 1036, 1033},
+      {"dut", 1043, 1033},
+      {"por", 2070, 1033},
+      {"pol", 1045, 1033},
       // Codes are matched with case; anything else is read as hexadecimal.
-      {"CZE", 0xC, 1033},   {"SK", 0, 1033},        {"xyz", 0, 1033},
-      {"1029", 0x1029, 1033}, {"", 0, 1033},        {"10405", 0x405, 1029},
+      {"CZE", 0xC, 1033},
+      {"SK", 0, 1033},
+      {"xyz", 0, 1033},
+      {"1029", 0x1029, 1033},
+      {"", 0, 1033},
+      {"10405", 0x405, 1029},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(LanguageFromCode(c.code), c.language) << c.code;
@@ -74,9 +89,15 @@ TEST(LanguageTest, NumbersReadAsTheWindowsRuntimeReadsThem) {
     const char* code;
     uint16_t language;
   } kCases[] = {
-      {"100000405", 0xFFFF},   {"123456789405", 0xFFFF}, {"000000000405", 0x405},
-      {"-405", 0xFBFB},        {"-FFFFFBFB", 0x405},     {"-100000405", 1},
-      {"0x", 0},               {"\t-0X405", 0xFBFB},     {"FFFFFFFF", 0xFFFF},
+      {"100000405", 0xFFFF},
+      {"123456789405", 0xFFFF},
+      {"000000000405", 0x405},
+      {"-405", 0xFBFB},
+      {"-FFFFFBFB", 0x405},
+      {"-100000405", 1},
+      {"0x", 0},
+      {"\t-0X405", 0xFBFB},
+      {"FFFFFFFF", 0xFFFF},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(LanguageFromCode(c.code), c.language) << c.code;

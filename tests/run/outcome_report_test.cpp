@@ -30,8 +30,10 @@ TEST(FormatTest, ProgramVersionThresholds) {
     int32_t build;
     const char* text;
   } kCases[] = {
-      {1110, "4.8.1110"}, {1109, "4.7.1109"}, {797, "4.7.797"}, {796, "4.6.796"},
-      {581, "4.6.581"},   {580, "4.5.580"},   {502, "4.5.502"}, {501, "4.1.501"},
+      {1110, "4.8.1110"}, {1109, "4.7.1109"},
+      {797, "4.7.797"},   {796, "4.6.796"},
+      {581, "4.6.581"},   {580, "4.5.580"},
+      {502, "4.5.502"},   {501, "4.1.501"},
       {-1, "4.1.-1"},     {INT32_MIN, "4.1.-2147483648"},
   };
   for (const auto& c : kCases) EXPECT_EQ(ProgramVersionText(c.build), c.text);
@@ -65,8 +67,7 @@ TEST(LoadMessageTextTest, EnglishTextsAndTitles) {
   EXPECT_STREQ(buffer, "Error");
   EXPECT_EQ(LoadMessageText(nullptr, 129, buffer, sizeof buffer, 1033), 7u);
   EXPECT_STREQ(buffer, "Message");
-  EXPECT_EQ(LoadMessageText(nullptr, 260, buffer, sizeof buffer, 1033),
-            std::strlen(kText260));
+  EXPECT_EQ(LoadMessageText(nullptr, 260, buffer, sizeof buffer, 1033), std::strlen(kText260));
   EXPECT_STREQ(buffer, kText260);
   EXPECT_GT(LoadMessageText(nullptr, 256, buffer, sizeof buffer, 1033), 0u);
   EXPECT_STREQ(buffer, "Database updated from %OLDVER% to %NEWVER%.\n");
@@ -75,9 +76,9 @@ TEST(LoadMessageTextTest, EnglishTextsAndTitles) {
 TEST(LoadMessageTextTest, CzechTextsInTheAnsiCodePage) {
   const std::u16string czech = u"Databáze QDB je již aktuální.";
   char expected[128];
-  int length = platform::ConvertFromUtf16(platform::AnsiCodePage(), czech.data(),
-                                          static_cast<int>(czech.size()),
-                                          expected, sizeof expected - 1);
+  int length =
+      platform::ConvertFromUtf16(platform::AnsiCodePage(), czech.data(),
+                                 static_cast<int>(czech.size()), expected, sizeof expected - 1);
   ASSERT_GT(length, 0);
   expected[length] = '\0';
   char buffer[512];
@@ -100,8 +101,7 @@ TEST(LoadMessageTextTest, MissingStringsLeaveTheBufferUntouched) {
   };
   for (const auto& c : kCases) {
     char buffer[16] = "untouched";
-    EXPECT_EQ(LoadMessageText(nullptr, c.id, buffer, sizeof buffer, c.language), 0u)
-        << c.id;
+    EXPECT_EQ(LoadMessageText(nullptr, c.id, buffer, sizeof buffer, c.language), 0u) << c.id;
     EXPECT_STREQ(buffer, "untouched") << c.id;
   }
 }
@@ -135,8 +135,8 @@ TEST(ComposeOutcomeTest, TitleIconAndFilledText) {
       {"not installed", NotInstalled, false, -1, -1, -1, -1, "Error", 0x10, kText260},
       {"updated", Updated, true, 0x12AB3401, 0x12AB3501, 1110, 1110, "Message", 0x40,
        "Database updated from 12AB34-01 to 12AB35-01.\n"},
-      {"updated without installed qdb", Updated, true, -1, 0x12AB3501, 1110, 1110,
-       "Message", 0x40, "Database updated from ? to 12AB35-01.\n"},
+      {"updated without installed qdb", Updated, true, -1, 0x12AB3501, 1110, 1110, "Message", 0x40,
+       "Database updated from ? to 12AB35-01.\n"},
       {"updated without packages", Updated, false, 1, 2, 1110, 1110, "Message", 0x40,
        "QDB database is already up to date."},
       {"already current", AlreadyCurrent, false, 5, 5, 1110, 1110, "Message", 0x40,
@@ -148,8 +148,7 @@ TEST(ComposeOutcomeTest, TitleIconAndFilledText) {
        "This program updates QDB database only for program version 4.8.1050 or "
        "less.\nInstalled program version is 4.8.1120.\nPlease download the latest "
        "qdbupdate again."},
-      {"needs program version", NeedsProgramVersion, false, 1, 2, 1050, 797, "Error",
-       0x10,
+      {"needs program version", NeedsProgramVersion, false, 1, 2, 1050, 797, "Error", 0x10,
        "This QDB database requires program version 4.8.1050.\nYou've got version "
        "4.7.797 installed.\nDownload and install full setup package, please."},
       {"no text", static_cast<OutcomeCode>(11), false, -1, -1, -1, -1, "Error", 0x10,
@@ -197,9 +196,9 @@ TEST(ComposeOutcomeTest, CzechTitles) {
   state.outcome = AlreadyCurrent;
   const std::u16string zprava = u"Zpráva";
   char expected[32];
-  int length = platform::ConvertFromUtf16(platform::AnsiCodePage(), zprava.data(),
-                                          static_cast<int>(zprava.size()),
-                                          expected, sizeof expected - 1);
+  int length =
+      platform::ConvertFromUtf16(platform::AnsiCodePage(), zprava.data(),
+                                 static_cast<int>(zprava.size()), expected, sizeof expected - 1);
   ASSERT_GT(length, 0);
   EXPECT_EQ(ComposeOutcome(nullptr, state, options, table).title,
             std::string(expected, static_cast<size_t>(length)));

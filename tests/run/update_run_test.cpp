@@ -30,7 +30,7 @@ TEST(DecideVersionsTest, SignedComparisonsInOrder) {
       {-1, -1, 1110, 1110, false, AlreadyCurrent},
       {5, -1, 1110, 1110, false, PackageOlder},
       {-1, 5, 1110, 1110, kGoOn, Updated},
-      {5, 6, 1110, 1110, kGoOn, Updated},     // equal setup builds pass
+      {5, 6, 1110, 1110, kGoOn, Updated},  // equal setup builds pass
       {5, 6, 1109, 1110, false, ProgramTooNew},
       {5, 6, -1, 1110, false, ProgramTooNew},  // no setup part offered
       {5, 6, 1111, 1110, kGoOn, Updated},
@@ -49,8 +49,7 @@ TEST(DecideVersionsTest, SignedComparisonsInOrder) {
     OutcomeCode outcome = Updated;
     EXPECT_EQ(DecideVersions(parts, &outcome), c.wanted)
         << c.installedQdb << " " << c.offeredQdb << " " << c.offeredSetup;
-    EXPECT_EQ(outcome, c.outcome)
-        << c.installedQdb << " " << c.offeredQdb << " " << c.offeredSetup;
+    EXPECT_EQ(outcome, c.outcome) << c.installedQdb << " " << c.offeredQdb << " " << c.offeredSetup;
   }
 }
 
@@ -177,9 +176,7 @@ TEST_F(RunStagesTest, PackageAndVersionsDecideTheOutcome) {
                           const std::string& more) {
     std::string file;
     EXPECT_TRUE(qdbpack::PackPackage(
-        qdbpack::PackageChunks({{"qdb", "qdb", qdb}, {"setup", "setup", setup}},
-                               refused) +
-            more,
+        qdbpack::PackageChunks({{"qdb", "qdb", qdb}, {"setup", "setup", setup}}, refused) + more,
         &file));
     return file;
   };
@@ -204,19 +201,17 @@ TEST_F(RunStagesTest, PackageAndVersionsDecideTheOutcome) {
        kNoVersion},
       {"refused before a broken part", package(0x12AB3502, 1110, {1110}, brokenPart),
        "part.qdb=qdb-1", NeedsLatestProgram, kNoVersion},
-      {"broken part", package(0x12AB3502, 1110, {1}, brokenPart), "part.qdb=qdb-1",
-       PackageBroken, kNoVersion},
+      {"broken part", package(0x12AB3502, 1110, {1}, brokenPart), "part.qdb=qdb-1", PackageBroken,
+       kNoVersion},
       {"no package file", "", "part.qdb=qdb-1", PackageBroken, kNoVersion},
   };
   RegWriter writer;
-  writer.Key(kKey)
-      .String("Pelnor4ProgramFolder", dir_.File("Prog"))
-      .Dword("SetupVersion", 1110);
+  writer.Key(kKey).String("Pelnor4ProgramFolder", dir_.File("Prog")).Dword("SetupVersion", 1110);
   Use(writer);
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     test_support::WriteFile(dir_.File("Prog/setup/setup.ini"),
-                       std::string("[Parts]\r\n") + c.setupIni + "\r\n");
+                            std::string("[Parts]\r\n") + c.setupIni + "\r\n");
     const std::string packageFile = dir_.File("update/prod-ed_alpha.qdu");
     test_support::WriteFile(packageFile, c.package);
     if (c.package.empty()) std::remove(packageFile.c_str());

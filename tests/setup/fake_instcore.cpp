@@ -60,13 +60,13 @@ bool Prescribed(const char* name, int32_t* result, uint32_t* status) {
   return write;
 }
 
-int32_t Answer(const char* name, const char* oemName, const char* command,
-               int32_t first, int32_t second, uint32_t* status) {
+int32_t Answer(const char* name, const char* oemName, const char* command, int32_t first,
+               int32_t second, uint32_t* status) {
   char received[64];
   std::snprintf(received, sizeof received, " %d %d in=0x%08X", first, second,
                 status ? *status : 0u);
-  Record(std::string(name) + " oem=" +
-         (oemName ? "[" + std::string(oemName) + "]" : std::string("null")) +
+  Record(std::string(name) +
+         " oem=" + (oemName ? "[" + std::string(oemName) + "]" : std::string("null")) +
          " command=[" + (command ? command : "(null)") + "]" + received);
   int32_t result;
   uint32_t answer;
@@ -81,16 +81,16 @@ struct UnloadRecorder {
 
 }  // namespace
 
-INSTCORE_EXPORT int32_t INSTCORE_CALL instcoreUpdatePackages(
-    const char* oemName, const char* command, int32_t first, int32_t second,
-    uint32_t* status) {
+INSTCORE_EXPORT int32_t INSTCORE_CALL instcoreUpdatePackages(const char* oemName,
+                                                             const char* command, int32_t first,
+                                                             int32_t second, uint32_t* status) {
   return Answer("instcoreUpdatePackages", oemName, command, first, second, status);
 }
 
 #if !defined(FAKE_INSTCORE_WITHOUT_UPDATE_FILES)
-INSTCORE_EXPORT int32_t INSTCORE_CALL instcoreUpdateFilesEx(
-    const char* oemName, const char* command, int32_t first, int32_t second,
-    uint32_t* status) {
+INSTCORE_EXPORT int32_t INSTCORE_CALL instcoreUpdateFilesEx(const char* oemName,
+                                                            const char* command, int32_t first,
+                                                            int32_t second, uint32_t* status) {
   return Answer("instcoreUpdateFilesEx", oemName, command, first, second, status);
 }
 #endif

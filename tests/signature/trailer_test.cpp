@@ -24,7 +24,9 @@ const std::string kSignature = [] {
   return value;
 }();
 const std::string kBinary = kSignature + "KZVSignd";
-std::string Hex(const std::string& bytes) { return test_support::HexOf(bytes.data(), bytes.size()); }
+std::string Hex(const std::string& bytes) {
+  return test_support::HexOf(bytes.data(), bytes.size());
+}
 const std::string kText = "KZVSignA" + Hex(kSignature) + "KZVSignA";
 const std::string kDigest = "KZV_MD5a" + Hex(kSignature.substr(0, 16)) + "KZV_MD5a";
 
@@ -39,9 +41,9 @@ Read ReadBytes(const std::string& bytes) {
   test_support::TempDir dir;
   test_support::WriteFile(dir.File("f"), bytes);
   Read read{0, TextSigned, 0xEEEEEEEEu, std::string(40, '\xEE')};
-  read.status = ReadSignatureTrailer(dir.File("f"),
-                                     reinterpret_cast<unsigned char*>(read.value.data()),
-                                     &read.kind, &read.signedLength);
+  read.status =
+      ReadSignatureTrailer(dir.File("f"), reinterpret_cast<unsigned char*>(read.value.data()),
+                           &read.kind, &read.signedLength);
   return read;
 }
 
@@ -94,8 +96,8 @@ TEST(SignatureTrailerTest, FormsAndWhereTheyAreFound) {
        PeImage::kHeaderSize + 300},
       {"7 zero bytes before the table", cert(peBody + kBinary + std::string(7, '\0'), pe), 0,
        BinarySigned, PeImage::kHeaderSize + 300},
-      {"8 zero bytes before the table", cert(peBody + kBinary + std::string(8, '\0'), pe),
-       kNone, TextSigned, 0},
+      {"8 zero bytes before the table", cert(peBody + kBinary + std::string(8, '\0'), pe), kNone,
+       TextSigned, 0},
       {"8 zero bytes, a text trailer before: text",
        cert(peBody + kText + "\r\n" + std::string(8, '\0'), pe), 0, TextSigned,
        PeImage::kHeaderSize + 300},
@@ -106,10 +108,10 @@ TEST(SignatureTrailerTest, FormsAndWhereTheyAreFound) {
        kNone, TextSigned, 0},
       {"4 directory entries", cert(fourEntries.Headers() + body + kBinary, fourEntries), 0,
        BinarySigned, PeImage::kHeaderSize + 300},
-      {"3 directory entries", cert(threeEntries.Headers() + body + kBinary, threeEntries),
+      {"3 directory entries", cert(threeEntries.Headers() + body + kBinary, threeEntries), kNone,
+       TextSigned, 0},
+      {"optional header of 95 bytes", cert(shortOptional.Headers() + body + kBinary, shortOptional),
        kNone, TextSigned, 0},
-      {"optional header of 95 bytes",
-       cert(shortOptional.Headers() + body + kBinary, shortOptional), kNone, TextSigned, 0},
       {"ZM", cert(swapped.Headers() + body + kBinary, swapped), 0, BinarySigned,
        PeImage::kHeaderSize + 300},
       {"Machine 0x0200", cert(alpha.Headers() + body + kBinary, alpha), 0, BinarySigned,
@@ -120,8 +122,8 @@ TEST(SignatureTrailerTest, FormsAndWhereTheyAreFound) {
       {"text, then 99 bytes", body + kText + std::string(99, '\n'), 0, TextSigned, 300},
       {"text, then 100 bytes", body + kText + std::string(100, '\n'), kNone, TextSigned, 0},
       {"text at the file's start", kText + "\r\n", 0, TextSigned, 0},
-      {"the last text marker has no opening one",
-       body + kText + std::string(50, 'x') + "KZVSignA", kNone, TextSigned, 0},
+      {"the last text marker has no opening one", body + kText + std::string(50, 'x') + "KZVSignA",
+       kNone, TextSigned, 0},
       {"binary and text: binary", body + kText + kBinary, 0, BinarySigned, 396},
       {"digest, then a line break", body + kDigest + "\n", 0, DigestOnly, 300},
       {"digest at the end", body + kDigest, 0, DigestOnly, 300},
@@ -160,8 +162,8 @@ TEST(SignatureTrailerTest, HexPairsReadAsStrtoulReadsThem) {
     const char* pair;
     unsigned char value;
   } kCases[] = {
-      {"ab", 0xAB}, {"AB", 0xAB}, {"0f", 0x0F}, {"g1", 0},   {"1g", 1},    {"zz", 0},
-      {" 5", 5},    {"\t5", 5},   {"-1", 0xFF}, {"+f", 0xF}, {"0x", 0},    {"- ", 0},
+      {"ab", 0xAB}, {"AB", 0xAB}, {"0f", 0x0F}, {"g1", 0},   {"1g", 1}, {"zz", 0},
+      {" 5", 5},    {"\t5", 5},   {"-1", 0xFF}, {"+f", 0xF}, {"0x", 0}, {"- ", 0},
   };
   for (const auto& c : kCases) {
     unsigned char out = 0x55;

@@ -44,10 +44,15 @@ TEST_F(VerifyTest, ModesAcceptTheirKinds) {
     uint32_t mode;
     SetupStatus status;
   } kCases[] = {
-      {binary, RequireSigned, 0},       {textSigned, RequireSigned, 0},
-      {digest, RequireSigned, kInvalid}, {binary, RequireDigest, kInvalid},
-      {textSigned, RequireDigest, kInvalid}, {digest, RequireDigest, 0},
-      {binary, 1, 0},  {textSigned, 7, 0},  {digest, 1, 0},
+      {binary, RequireSigned, 0},
+      {textSigned, RequireSigned, 0},
+      {digest, RequireSigned, kInvalid},
+      {binary, RequireDigest, kInvalid},
+      {textSigned, RequireDigest, kInvalid},
+      {digest, RequireDigest, 0},
+      {binary, 1, 0},
+      {textSigned, 7, 0},
+      {digest, 1, 0},
       {text, 1, kInvalid},  // no trailer at all
   };
   for (const auto& c : kCases) EXPECT_EQ(Verify(c.file, c.mode), c.status) << c.mode;
@@ -105,13 +110,13 @@ TEST(DigestLinesTest, LinesAfterTheirFirstByteMinusThePrefixedOnes) {
   } kCases[] = {
       {"ab\r\n#c\r\nde", "#", "bde"},
       {"ab\n#c\nde", "#", "bce"},
-      {"ab\r\n#c\r\nde", nullptr, "ab#cde"},        // no prefix: printable bytes
+      {"ab\r\n#c\r\nde", nullptr, "ab#cde"},  // no prefix: printable bytes
       {"ab\x80\t\r\n#c", nullptr, "ab#c"},
-      {"ab\r\n#c\r\nde", "", ""},                   // an empty prefix drops all
-      {"\r\n#x\r\n##y\r\n", "##", "x"},             // compared after the first byte
+      {"ab\r\n#c\r\nde", "", ""},        // an empty prefix drops all
+      {"\r\n#x\r\n##y\r\n", "##", "x"},  // compared after the first byte
       {"a#b", "#b", ""},
-      {"a#", "##", "#"},                            // past the end never matches,
-      {"ab#", "#bb", "b#"},                         // so the line is copied
+      {"a#", "##", "#"},     // past the end never matches,
+      {"ab#", "#bb", "b#"},  // so the line is copied
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(digestOf(c.data, c.prefix), test_support::Md5Of(c.digested))
@@ -237,9 +242,15 @@ TEST_F(VerifyTest, FileRangeDigests) {
     SetupStatus status;
     size_t from, to;
   } kCases[] = {
-      {0, 5000, 0, 0, 5000},   {0, 0, 0, 0, 5000},      {100, -100, 0, 100, 4900},
-      {2048, 4096, 0, 2048, 4096}, {7, 7, 0, 7, 7},     {-1, 10, 0x20000011, 0, 0},
-      {10, 5, 0x20000011, 0, 0},  {0, 5001, 0x20000011, 0, 0}, {0, -5001, 0x20000011, 0, 0},
+      {0, 5000, 0, 0, 5000},
+      {0, 0, 0, 0, 5000},
+      {100, -100, 0, 100, 4900},
+      {2048, 4096, 0, 2048, 4096},
+      {7, 7, 0, 7, 7},
+      {-1, 10, 0x20000011, 0, 0},
+      {10, 5, 0x20000011, 0, 0},
+      {0, 5001, 0x20000011, 0, 0},
+      {0, -5001, 0x20000011, 0, 0},
   };
   for (const auto& c : kCases) {
     unsigned char digest[Md5::kDigestSize];
@@ -247,7 +258,8 @@ TEST_F(VerifyTest, FileRangeDigests) {
     EXPECT_EQ(DigestFileRange(digest, dir_.File("f"), c.start, c.end), c.status)
         << c.start << " " << c.end;
     const std::string got(reinterpret_cast<char*>(digest), sizeof digest);
-    EXPECT_EQ(got, c.status == 0 ? test_support::Md5Of(data.substr(c.from, c.to - c.from)) : std::string(16, '\0'))
+    EXPECT_EQ(got, c.status == 0 ? test_support::Md5Of(data.substr(c.from, c.to - c.from))
+                                 : std::string(16, '\0'))
         << c.start << " " << c.end;
   }
   unsigned char digest[Md5::kDigestSize];

@@ -95,13 +95,13 @@ TEST(MemoryStreamTest, SeekOrigins) {
   EXPECT_EQ(stream.Seek(4, kSeekFromStart), 4u);
   EXPECT_EQ(stream.Seek(-1, kSeekFromCurrent), 3u);
   EXPECT_EQ(stream.Seek(-2, kSeekFromEnd), 8u);
-  EXPECT_EQ(stream.Seek(5, 3), 8u);  // an unknown origin changes nothing
+  EXPECT_EQ(stream.Seek(5, 3), 8u);                 // an unknown origin changes nothing
   EXPECT_EQ(stream.Seek(20, kSeekFromStart), 20u);  // no clamping
 }
 
 TEST(ByteStreamTest, IntegersAreLittleEndianAndMissingBytesReadAsZero) {
-  unsigned char data[] = {0x34, 0x12, 0x01, 0x02, 0x03, 0x04,
-                          0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xAB};
+  unsigned char data[] = {0x34, 0x12, 0x01, 0x02, 0x03, 0x04, 0xFF,
+                          0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xAB};
   MemoryStream stream;
   ASSERT_TRUE(stream.Open(data, sizeof data));
   EXPECT_EQ(stream.ReadU16(), 0x1234u);
@@ -239,16 +239,36 @@ TEST(ErrnoToWinErrorTest, TableOfTheRuntimeInUse) {
     int errorNumber;
     uint32_t winError;
   } kCases[] = {
-      {ENOENT, 2},   {ENOTDIR, 3},    {EMFILE, 4},     {EACCES, 5},
-      {EBADF, 6},    {ENOMEM, 8},     {E2BIG, 10},     {ENOEXEC, 11},
-      {ENODEV, 15},  {EXDEV, 17},     {EINVAL, 87},    {EAGAIN, 89},
-      {EPIPE, 109},  {ENOSPC, 112},   {ECHILD, 128},   {ENOTEMPTY, 145},
-      {EEXIST, 183}, {ENOSYS, 120},   {0, 120},        {EINTR, 120},
+      {ENOENT, 2},
+      {ENOTDIR, 3},
+      {EMFILE, 4},
+      {EACCES, 5},
+      {EBADF, 6},
+      {ENOMEM, 8},
+      {E2BIG, 10},
+      {ENOEXEC, 11},
+      {ENODEV, 15},
+      {EXDEV, 17},
+      {EINVAL, 87},
+      {EAGAIN, 89},
+      {EPIPE, 109},
+      {ENOSPC, 112},
+      {ECHILD, 128},
+      {ENOTEMPTY, 145},
+      {EEXIST, 183},
+      {ENOSYS, 120},
+      {0, 120},
+      {EINTR, 120},
       {-1, 120},
 #ifndef _WIN32
       // What the POSIX layer's failing calls report, as Windows would.
-      {EPERM, 5},    {EISDIR, 5},     {EROFS, 5},      {EBUSY, 32},
-      {ETXTBSY, 32}, {EDQUOT, 112},   {ENAMETOOLONG, 206},
+      {EPERM, 5},
+      {EISDIR, 5},
+      {EROFS, 5},
+      {EBUSY, 32},
+      {ETXTBSY, 32},
+      {EDQUOT, 112},
+      {ENAMETOOLONG, 206},
 #endif
   };
   for (const auto& c : kCases) {

@@ -26,9 +26,7 @@ void* TakeNoThrow(std::size_t size) noexcept {
 void* operator new(std::size_t size) { return Take(size); }
 void* operator new[](std::size_t size) { return Take(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return TakeNoThrow(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return TakeNoThrow(size);
-}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return TakeNoThrow(size); }
 void operator delete(void* block) noexcept { std::free(block); }
 void operator delete[](void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }

@@ -15,9 +15,7 @@ void Put32(std::string* bytes, uint32_t at, uint32_t value) {
 
 }  // namespace
 
-uint32_t PeImage::SecurityEntryOffset() const {
-  return peOffset + (wideLayout ? 168 : 152);
-}
+uint32_t PeImage::SecurityEntryOffset() const { return peOffset + (wideLayout ? 168 : 152); }
 
 std::string PeImage::Headers() const {
   const uint32_t size = peOffset + 176 > kHeaderSize ? peOffset + 176 : kHeaderSize;

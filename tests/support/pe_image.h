@@ -10,9 +10,9 @@
 namespace qdbupd::test_support {
 
 struct PeImage {
-  uint16_t dosMagic = 0x5A4D;            // "MZ"
-  uint16_t machine = 0x014C;             // i386
-  bool wideLayout = false;               // fields at the PE32+ positions
+  uint16_t dosMagic = 0x5A4D;  // "MZ"
+  uint16_t machine = 0x014C;   // i386
+  bool wideLayout = false;     // fields at the PE32+ positions
   uint16_t optionalHeaderSize = 224;
   uint32_t rvaCount = 16;
   uint32_t peOffset = 64;  // where "PE\0\0" stands

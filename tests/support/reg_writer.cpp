@@ -21,9 +21,7 @@ std::string Quoted(const std::string& text) {
   return result + "\"";
 }
 
-std::string ValueName(const std::string& name) {
-  return name.empty() ? "@" : Quoted(name);
-}
+std::string ValueName(const std::string& name) { return name.empty() ? "@" : Quoted(name); }
 
 }  // namespace
 
@@ -33,8 +31,7 @@ RegWriter& RegWriter::Key(const std::string& path) {
   return *this;
 }
 
-RegWriter& RegWriter::String(const std::string& name,
-                             const std::string& value) {
+RegWriter& RegWriter::String(const std::string& name, const std::string& value) {
   lines_.push_back(ValueName(name) + "=" + Quoted(value));
   return *this;
 }
@@ -46,8 +43,7 @@ RegWriter& RegWriter::Dword(const std::string& name, uint32_t value) {
   return *this;
 }
 
-RegWriter& RegWriter::Hex(const std::string& name, const std::string& bytes,
-                          uint32_t type) {
+RegWriter& RegWriter::Hex(const std::string& name, const std::string& bytes, uint32_t type) {
   std::string line = ValueName(name) + "=";
   if (type == 3) {
     line += "hex:";

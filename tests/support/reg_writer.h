@@ -36,8 +36,7 @@ class RegWriter {
   // "name"=dword:xxxxxxxx
   RegWriter& Dword(const std::string& name, uint32_t value);
   // "name"=hex:.. for type 3 (REG_BINARY), "name"=hex(t):.. otherwise.
-  RegWriter& Hex(const std::string& name, const std::string& bytes,
-                 uint32_t type = 3);
+  RegWriter& Hex(const std::string& name, const std::string& bytes, uint32_t type = 3);
   // A line exactly as given, for malformed fixtures.
   RegWriter& Raw(const std::string& line);
   // Replaces the first line (normally the format header).

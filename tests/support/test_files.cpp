@@ -92,8 +92,7 @@ std::string TestNameOf(const char* text) {
 
 void CopyTestFile(const std::string& from, const std::string& to) {
   std::error_code error;
-  fs::copy_file(fs::path(from), fs::path(to), fs::copy_options::overwrite_existing,
-                error);
+  fs::copy_file(fs::path(from), fs::path(to), fs::copy_options::overwrite_existing, error);
   if (error) ADD_FAILURE() << "cannot copy " << from << " to " << to << ": " << error.message();
 }
 

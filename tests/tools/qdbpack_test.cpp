@@ -58,12 +58,11 @@ TEST_F(QdbpackTest, BuiltPackageReadsBackInTheProgramsReader) {
   EXPECT_TRUE(refused);
 
   EXPECT_EQ(Run("show " + file), 0) << err_;
-  for (const char* line : {"U 145 (unpacked size)", "  0          FORB 8\n",
-                           "    24         TYPE 3\n", "qdb: name \"qdb\", version 12AB35-01",
-                           "SETUP: name \"setup\", version 1110",
-                           "news: name \"n\", version 0x00000007 (not updated: ignored)",
-                           "refused setup builds: 1100, 1101\n",
-                           "qdbupd reads this package whole\n"}) {
+  for (const char* line :
+       {"U 145 (unpacked size)", "  0          FORB 8\n", "    24         TYPE 3\n",
+        "qdb: name \"qdb\", version 12AB35-01", "SETUP: name \"setup\", version 1110",
+        "news: name \"n\", version 0x00000007 (not updated: ignored)",
+        "refused setup builds: 1100, 1101\n", "qdbupd reads this package whole\n"}) {
     EXPECT_NE(out_.find(line), std::string::npos) << line << "\n" << out_;
   }
 }
@@ -154,8 +153,7 @@ TEST_F(QdbpackTest, UnwritableOutputFailsAndLeavesNothing) {
 TEST_F(QdbpackTest, BuildReplacesAnExistingFileWhole) {
   const std::string file = dir_.File("p.qdu");
   test_support::WriteFile(file, "old content");
-  ASSERT_EQ(Run("build -o " + file + " --part qdb:qdb:2 --part setup:setup:1110"), 0)
-      << err_;
+  ASSERT_EQ(Run("build -o " + file + " --part qdb:qdb:2 --part setup:setup:1110"), 0) << err_;
   PartTable parts;
   bool refused = false;
   EXPECT_EQ(ReadProductPackage(file, &parts, &refused), 0u);

@@ -43,13 +43,12 @@ std::string RsFromDer(const std::string& der) {
 
 class QdbsignTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(Run(QDBSIGN_PATH, "keygen -o " + Key()), 0) << err_;
-  }
+  void SetUp() override { ASSERT_EQ(Run(QDBSIGN_PATH, "keygen -o " + Key()), 0) << err_; }
   int Run(const std::string& program, const std::string& arguments) {
     const std::string outFile = dir_.File("out.txt");
     const std::string errFile = dir_.File("err.txt");
-    const int code = platform::test_services::RunProcess(program + " " + arguments, outFile, errFile);
+    const int code =
+        platform::test_services::RunProcess(program + " " + arguments, outFile, errFile);
     out_ = test_support::ReadFile(outFile);
     err_ = test_support::ReadFile(errFile);
     return code;
@@ -81,12 +80,11 @@ TEST_F(QdbsignTest, SignsAndVerifiesEachKind) {
   const struct {
     const char* option;
     const char* kind;
-  } kCases[] = {{"--binary", "binary-signed"}, {"--text", "text-signed"},
-                {"--digest", "digest-only"}};
+  } kCases[] = {
+      {"--binary", "binary-signed"}, {"--text", "text-signed"}, {"--digest", "digest-only"}};
   for (const auto& c : kCases) {
     const std::string file = File(std::string("f") + c.option, "some text\r\nmore\r\n");
-    ASSERT_EQ(Qdbsign(std::string("sign ") + c.option + " --key " + Key() + " " + file), 0)
-        << err_;
+    ASSERT_EQ(Qdbsign(std::string("sign ") + c.option + " --key " + Key() + " " + file), 0) << err_;
     EXPECT_EQ(Qdbsign("verify --key " + Key() + " " + file), 0) << out_ << err_;
     EXPECT_EQ(out_, file + ": " + c.kind + ", signed length 17: verifies\n");
     // Signed again only with --replace, which signs the same part anew.
@@ -127,9 +125,9 @@ TEST_F(QdbsignTest, KeysInEveryFormOpensslWrites) {
   ASSERT_EQ(Openssl("pkey -in " + Key() + " -pubout -out " + dir_.File("pub.pem")), 0);
   ASSERT_EQ(Openssl("pkey -in " + Key() + " -pubout -outform DER -out " + dir_.File("pub.der")), 0);
   ASSERT_EQ(Openssl("pkey -in " + Key() + " -outform DER -out " + dir_.File("key.der")), 0);
-  ASSERT_EQ(Openssl("pkcs8 -topk8 -nocrypt -in " + Key() + " -outform DER -out " +
-                    dir_.File("key8.der")),
-            0);
+  ASSERT_EQ(
+      Openssl("pkcs8 -topk8 -nocrypt -in " + Key() + " -outform DER -out " + dir_.File("key8.der")),
+      0);
   ASSERT_EQ(Openssl("pkey -in " + Key() + " -traditional -out " + dir_.File("dsa.pem")), 0);
   for (const char* key : {"pub.pem", "pub.der", "key.der", "key8.der", "dsa.pem"}) {
     EXPECT_EQ(Qdbsign("verify --key " + dir_.File(key) + " " + file), 0) << key << err_;
@@ -137,22 +135,23 @@ TEST_F(QdbsignTest, KeysInEveryFormOpensslWrites) {
   // Signing with a DER private key works too; with a public key it cannot.
   File("again", "another program");
   EXPECT_EQ(Qdbsign("sign --binary --key " + dir_.File("key.der") + " " + dir_.File("again")), 0);
-  EXPECT_EQ(Qdbsign("sign --binary --key " + dir_.File("pub.pem") + " " + file + " -o " +
-                    dir_.File("x")),
-            2);
+  EXPECT_EQ(
+      Qdbsign("sign --binary --key " + dir_.File("pub.pem") + " " + file + " -o " + dir_.File("x")),
+      2);
   EXPECT_FALSE(fs::exists(dir_.File("x")));
   // Keys of another kind.
-  ASSERT_EQ(Openssl("genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024 -out " +
-                    dir_.File("rsa.pem")),
-            0);
+  ASSERT_EQ(
+      Openssl("genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024 -out " + dir_.File("rsa.pem")),
+      0);
   EXPECT_EQ(Qdbsign("verify --key " + dir_.File("rsa.pem") + " " + file), 2);
   EXPECT_NE(err_.find("no DSA key"), std::string::npos) << err_;
-  EXPECT_EQ(Qdbsign("verify --key " + File("junk.pem", "-----BEGIN PRIVATE KEY-----\nxx") + " " +
-                    file),
-            2);
+  EXPECT_EQ(
+      Qdbsign("verify --key " + File("junk.pem", "-----BEGIN PRIVATE KEY-----\nxx") + " " + file),
+      2);
   // A DSA key of another size.
   ASSERT_EQ(Openssl("genpkey -genparam -algorithm DSA -pkeyopt pbits:2048 -pkeyopt qbits:224 "
-                    "-out " + dir_.File("params2048.pem")),
+                    "-out " +
+                    dir_.File("params2048.pem")),
             0);
   ASSERT_EQ(Openssl("genpkey -paramfile " + dir_.File("params2048.pem") + " -out " +
                     dir_.File("dsa2048.pem")),
@@ -178,8 +177,8 @@ TEST_F(QdbsignTest, ExpectedValuesAndPrefixes) {
 // in front of the table without its header changing: refused.
 TEST_F(QdbsignTest, RefusesAPeFileWithACertificateTable) {
   const test_support::PeImage layout;
-  const std::string pe = File("program.exe", test_support::WithCertificateTable(
-                                                 layout.Headers() + "code", layout));
+  const std::string pe =
+      File("program.exe", test_support::WithCertificateTable(layout.Headers() + "code", layout));
   EXPECT_EQ(Qdbsign("sign --binary --key " + Key() + " " + pe), 2);
   EXPECT_NE(err_.find("certificate table"), std::string::npos) << err_;
   EXPECT_EQ(Qdbsign("sign --text --key " + Key() + " " + pe), 0) << err_;
@@ -208,10 +207,22 @@ TEST_F(QdbsignTest, RefusesTrailersThatWouldNotReadBack) {
 TEST_F(QdbsignTest, BadUsageExitsTwoAndChangesNothing) {
   const std::string file = File("kept", "kept");
   const char* const kArguments[] = {
-      "", "frobnicate", "keygen", "keygen -o", "sign FILE", "sign --binary",
-      "sign --binary --text FILE", "sign --binary --key", "sign --bogus FILE",
-      "sign --binary FILE FILE", "verify", "verify --mode some FILE", "verify --expect",
-      "verify --expect zz FILE", "verify FILE FILE", "verify --bogus FILE",
+      "",
+      "frobnicate",
+      "keygen",
+      "keygen -o",
+      "sign FILE",
+      "sign --binary",
+      "sign --binary --text FILE",
+      "sign --binary --key",
+      "sign --bogus FILE",
+      "sign --binary FILE FILE",
+      "verify",
+      "verify --mode some FILE",
+      "verify --expect",
+      "verify --expect zz FILE",
+      "verify FILE FILE",
+      "verify --bogus FILE",
   };
   for (std::string arguments : kArguments) {
     for (size_t at; (at = arguments.find("FILE")) != std::string::npos;) {
@@ -230,8 +241,8 @@ TEST_F(QdbsignTest, BadUsageExitsTwoAndChangesNothing) {
 TEST_F(QdbsignTest, OpensslSignaturesVerifyHere) {
   const std::string body = "a program built elsewhere";
   File("digest.bin", test_support::Md5Of(body));
-  ASSERT_EQ(Openssl("pkeyutl -sign -inkey " + Key() + " -in " + dir_.File("digest.bin") +
-                    " -out " + dir_.File("sig.der")),
+  ASSERT_EQ(Openssl("pkeyutl -sign -inkey " + Key() + " -in " + dir_.File("digest.bin") + " -out " +
+                    dir_.File("sig.der")),
             0)
       << err_;
   const std::string rs = RsFromDer(test_support::ReadFile(dir_.File("sig.der")));

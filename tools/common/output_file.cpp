@@ -22,14 +22,13 @@ std::string Describe(const std::string& what, const std::string& path, int error
 
 }  // namespace
 
-bool WriteOutputFile(const std::string& outputPath, const std::string& bytes,
-                     std::string* error, unsigned newMode, bool replace) {
+bool WriteOutputFile(const std::string& outputPath, const std::string& bytes, std::string* error,
+                     unsigned newMode, bool replace) {
   // A link is followed, so that the file it names is replaced, not the link.
   std::error_code ignored;
   std::string path = outputPath;
   if (std::filesystem::is_symlink(outputPath, ignored)) {
-    const std::string target =
-        std::filesystem::weakly_canonical(outputPath, ignored).string();
+    const std::string target = std::filesystem::weakly_canonical(outputPath, ignored).string();
     if (!target.empty()) path = target;
   }
   std::string temp = path + ".tmp-XXXXXX";
@@ -49,8 +48,8 @@ bool WriteOutputFile(const std::string& outputPath, const std::string& bytes,
     umask(mask);
     mode = static_cast<mode_t>(newMode) & ~mask;
   }
-  bool ok = fchmod(fd, mode) == 0 && platform::WriteAll(fd, bytes.data(), bytes.size()) &&
-            fsync(fd) == 0;
+  bool ok =
+      fchmod(fd, mode) == 0 && platform::WriteAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
   int saved = errno;
   ok = close(fd) == 0 && ok;
   if (ok && replace && rename(temp.c_str(), path.c_str()) != 0) {
@@ -73,8 +72,7 @@ bool WriteOutputFile(const std::string& outputPath, const std::string& bytes,
   return ok;
 }
 
-bool ReadInputFile(const std::string& path, std::string* bytes,
-                   std::string* error) {
+bool ReadInputFile(const std::string& path, std::string* bytes, std::string* error) {
   struct stat status {};
   if (stat(path.c_str(), &status) != 0) {
     *error = Describe("cannot read", path, errno);

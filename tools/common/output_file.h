@@ -15,14 +15,12 @@ namespace qdbupd::tools {
 // never touched (the new file is linked in only where there is none).
 // Returns true, or false with *error saying why; then path is as it was and
 // no temporary file is left.
-[[nodiscard]] bool WriteOutputFile(const std::string& path,
-                                   const std::string& bytes,
+[[nodiscard]] bool WriteOutputFile(const std::string& path, const std::string& bytes,
                                    std::string* error, unsigned newMode = 0666,
                                    bool replace = true);
 
 // The whole content of path into *bytes; false with *error on failure.
-[[nodiscard]] bool ReadInputFile(const std::string& path, std::string* bytes,
-                                 std::string* error);
+[[nodiscard]] bool ReadInputFile(const std::string& path, std::string* bytes, std::string* error);
 
 }  // namespace qdbupd::tools
 

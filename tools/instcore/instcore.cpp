@@ -325,17 +325,16 @@ int32_t UpdateFiles(uint32_t* status) {
   std::string ini;
   std::error_code missing;
   if (fs::exists(pending.setupIni, missing) &&
-      (!fs::is_regular_file(pending.setupIni, missing) ||
-       !ReadWhole(pending.setupIni, &ini))) {
+      (!fs::is_regular_file(pending.setupIni, missing) || !ReadWhole(pending.setupIni, &ini))) {
     return Fail(status, kSetupDataInvalid);
   }
   const fs::path newIni = Beside(pending.setupIni, kStagedSuffix);
   uint32_t error = platform::kErrorSuccess;
   CrashPoint();
-  if (!WriteFileDurably(newIni,
-                        WithPartsValue(ini, std::string("part.") + PartKindName(kPartQdb),
-                                       pending.qdbValue),
-                        &error)) {
+  if (!WriteFileDurably(
+          newIni,
+          WithPartsValue(ini, std::string("part.") + PartKindName(kPartQdb), pending.qdbValue),
+          &error)) {
     return Fail(status, error);
   }
   CrashPoint();
@@ -375,16 +374,17 @@ int32_t Guarded(uint32_t* status, Work work) {
 
 }  // namespace qdbupd::instcore
 
-INSTCORE_EXPORT int32_t INSTCORE_CALL instcoreUpdatePackages(
-    const char* oemName, const char* command, int32_t /*first*/, int32_t /*second*/,
-    uint32_t* status) {
+INSTCORE_EXPORT int32_t INSTCORE_CALL instcoreUpdatePackages(const char* oemName,
+                                                             const char* command, int32_t /*first*/,
+                                                             int32_t /*second*/, uint32_t* status) {
   using namespace qdbupd::instcore;
   return Guarded(status, [&] { return UpdatePackages(oemName, command, status); });
 }
 
-INSTCORE_EXPORT int32_t INSTCORE_CALL instcoreUpdateFilesEx(
-    const char* /*oemName*/, const char* /*command*/, int32_t /*first*/,
-    int32_t /*second*/, uint32_t* status) {
+INSTCORE_EXPORT int32_t INSTCORE_CALL instcoreUpdateFilesEx(const char* /*oemName*/,
+                                                            const char* /*command*/,
+                                                            int32_t /*first*/, int32_t /*second*/,
+                                                            uint32_t* status) {
   using namespace qdbupd::instcore;
   return Guarded(status, [&] { return UpdateFiles(status); });
 }

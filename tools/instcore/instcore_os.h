@@ -25,13 +25,11 @@ std::filesystem::path HostPath(const std::string& path);
 // Writes bytes to a new file at path (replacing one left there) and flushes
 // it to the disk.  False, with nothing left at path, on failure; *error
 // then holds a Windows error code.
-bool WriteFileDurably(const std::filesystem::path& path, const std::string& bytes,
-                      uint32_t* error);
+bool WriteFileDurably(const std::filesystem::path& path, const std::string& bytes, uint32_t* error);
 
 // Renames from over to, replacing it in one step, and makes the rename
 // durable.  False with *error set on failure; to is then unchanged.
-bool MoveOver(const std::filesystem::path& from, const std::filesystem::path& to,
-                 uint32_t* error);
+bool MoveOver(const std::filesystem::path& from, const std::filesystem::path& to, uint32_t* error);
 
 }  // namespace qdbupd::instcore
 

@@ -51,16 +51,13 @@ std::string WithPartsValue(const std::string& ini, const std::string& key,
     start = end;
   }
   const std::string lineEnd =
-      ini.find('\n') != std::string::npos && ini.find("\r\n") == std::string::npos
-          ? "\n"
-          : "\r\n";
+      ini.find('\n') != std::string::npos && ini.find("\r\n") == std::string::npos ? "\n" : "\r\n";
   const std::string entry = key + "=" + value;
 
   size_t header = 0;
   std::string_view section;
   while (header < lines.size() &&
-         !(SectionOf(lines[header], &section) &&
-           EqualsIgnoringAsciiCase(section, kPartsSection))) {
+         !(SectionOf(lines[header], &section) && EqualsIgnoringAsciiCase(section, kPartsSection))) {
     ++header;
   }
   if (header == lines.size()) {
@@ -81,8 +78,7 @@ std::string WithPartsValue(const std::string& ini, const std::string& key,
       lines[at] = entry + (body == std::string::npos ? old : old.substr(body + 1));
     } else {
       if (lines[header].back() != '\n') lines[header] += lineEnd;
-      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(header) + 1,
-                   entry + lineEnd);
+      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(header) + 1, entry + lineEnd);
     }
   }
   std::string result;

@@ -15,8 +15,7 @@ std::string U32(uint32_t value) {
 }
 
 std::string Chunk(const std::string& tag, const std::string& payload) {
-  return tag.substr(0, format::kTagSize) +
-         U32(static_cast<uint32_t>(payload.size())) + payload;
+  return tag.substr(0, format::kTagSize) + U32(static_cast<uint32_t>(payload.size())) + payload;
 }
 
 std::string PartChunk(const PartSpec& part) {
@@ -38,16 +37,15 @@ std::string PackageChunks(const std::vector<PartSpec>& parts,
 }
 
 std::string PackageHeader(uint32_t unpackedSize, uint32_t packedSize) {
-  return std::string(format::kMagic, format::kMagicSize) + U32(unpackedSize) +
-         U32(packedSize);
+  return std::string(format::kMagic, format::kMagicSize) + U32(unpackedSize) + U32(packedSize);
 }
 
 bool Compress(const std::string& data, std::string* stream) {
   uLongf capacity = compressBound(static_cast<uLong>(data.size()));
   std::string packed(capacity, '\0');
   if (compress2(reinterpret_cast<Bytef*>(packed.data()), &capacity,
-                reinterpret_cast<const Bytef*>(data.data()),
-                static_cast<uLong>(data.size()), Z_BEST_COMPRESSION) != Z_OK) {
+                reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()),
+                Z_BEST_COMPRESSION) != Z_OK) {
     return false;
   }
   packed.resize(capacity);
@@ -58,9 +56,9 @@ bool Compress(const std::string& data, std::string* stream) {
 bool PackPackage(const std::string& unpacked, std::string* file) {
   std::string stream;
   if (!Compress(unpacked, &stream)) return false;
-  *file = PackageHeader(static_cast<uint32_t>(unpacked.size()),
-                        static_cast<uint32_t>(stream.size())) +
-          stream;
+  *file =
+      PackageHeader(static_cast<uint32_t>(unpacked.size()), static_cast<uint32_t>(stream.size())) +
+      stream;
   return true;
 }
 

@@ -32,8 +32,7 @@ std::string RefusedChunk(const std::vector<uint32_t>& builds);
 
 // The unpacked data of a package: a FORB when builds are refused, then one
 // PART per part in the order given.
-std::string PackageChunks(const std::vector<PartSpec>& parts,
-                          const std::vector<uint32_t>& refused);
+std::string PackageChunks(const std::vector<PartSpec>& parts, const std::vector<uint32_t>& refused);
 
 // The 24-byte header: magic, U and P.
 std::string PackageHeader(uint32_t unpackedSize, uint32_t packedSize);

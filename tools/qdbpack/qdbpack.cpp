@@ -166,8 +166,8 @@ int Build(const std::vector<std::string>& args) {
     int count = 0;
     for (const PartSpec& part : parts) count += PartKindFromName(part.type) == kind;
     if (count != 1) {
-      return UsageError(std::string("build: give exactly one ") + PartKindName(kind) +
-                        " part (" + std::to_string(count) + " given)");
+      return UsageError(std::string("build: give exactly one ") + PartKindName(kind) + " part (" +
+                        std::to_string(count) + " given)");
     }
   }
 
@@ -232,21 +232,21 @@ class ShowObserver : public PackageObserver {
     }
   }
   void OnUnpacked(uint32_t size) override {
-    std::printf("unpacked: %u bytes\nchunks (offset in the unpacked data, tag, length):\n",
-                size);
+    std::printf("unpacked: %u bytes\nchunks (offset in the unpacked data, tag, length):\n", size);
   }
   void OnChunk(int depth, uint32_t offset, uint32_t tag, uint32_t length) override {
-    std::printf("  %*s%-10u %s %u\n", depth * 2, "", offset,
-                package_format::TagText(tag).text, length);
+    std::printf("  %*s%-10u %s %u\n", depth * 2, "", offset, package_format::TagText(tag).text,
+                length);
   }
   void OnRefusedBuild(uint32_t build) override { refused_.push_back(build); }
-  void OnPart(PartKind kind, const std::string& type, const std::string& name,
-              bool hasVersion, int32_t version) override {
-    std::string line = "  " + (type.empty() ? std::string("(no type)") : type) +
-                       ": name \"" + name + "\", version " +
-                       (hasVersion ? VersionText(kind, version) : "(none)");
-    if (kind == kPartNone) line += " (no such part type: ignored)";
-    else if (kind == kPartProgram || kind == kPartNews) line += " (not updated: ignored)";
+  void OnPart(PartKind kind, const std::string& type, const std::string& name, bool hasVersion,
+              int32_t version) override {
+    std::string line = "  " + (type.empty() ? std::string("(no type)") : type) + ": name \"" +
+                       name + "\", version " + (hasVersion ? VersionText(kind, version) : "(none)");
+    if (kind == kPartNone)
+      line += " (no such part type: ignored)";
+    else if (kind == kPartProgram || kind == kPartNews)
+      line += " (not updated: ignored)";
     parts_.push_back(line);
   }
   void OnRefusal(const PackageRefusal& refusal) override { reason_ = Words(refusal); }
@@ -349,12 +349,14 @@ int Show(const std::vector<std::string>& args) {
   }
   std::printf("qdbupd reads this package whole\n");
   if (parts.qdb.offeredVersion == kNoVersion) {
-    std::printf("note: it offers no qdb version, so every run ends \"already up to "
-                "date\" or \"older\"\n");
+    std::printf(
+        "note: it offers no qdb version, so every run ends \"already up to "
+        "date\" or \"older\"\n");
   }
   if (parts.setup.offeredVersion == kNoVersion) {
-    std::printf("note: it offers no setup build, so every run ends \"program too "
-                "new\"\n");
+    std::printf(
+        "note: it offers no setup build, so every run ends \"program too "
+        "new\"\n");
   }
   return kExitFine;
 }

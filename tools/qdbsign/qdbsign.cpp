@@ -174,7 +174,8 @@ int Sign(const std::vector<std::string>& args) {
   }
   // A signed copy keeps the mode of its original (a program stays runnable).
   std::error_code ignored;
-  const unsigned mode = static_cast<unsigned>(std::filesystem::status(file, ignored).permissions()) & 07777;
+  const unsigned mode =
+      static_cast<unsigned>(std::filesystem::status(file, ignored).permissions()) & 07777;
   if (!tools::WriteOutputFile(output, signedFile, &error, mode)) return Failure(error);
   return kExitFine;
 }
@@ -191,9 +192,12 @@ bool ParseHex(const std::string& text, std::vector<unsigned char>* bytes) {
 
 const char* KindName(SignatureKind kind) {
   switch (kind) {
-    case BinarySigned: return "binary-signed";
-    case TextSigned: return "text-signed";
-    case DigestOnly: return "digest-only";
+    case BinarySigned:
+      return "binary-signed";
+    case TextSigned:
+      return "text-signed";
+    case DigestOnly:
+      return "digest-only";
   }
   return "unknown";
 }
@@ -215,11 +219,16 @@ int Verify(const std::vector<std::string>& args) {
       if (i + 1 >= args.size()) return UsageError("verify: " + arg + " wants a value");
       const std::string& value = args[++i];
       if (arg == "--mode") {
-        if (value == "none") mode = NoCheck;
-        else if (value == "signed") mode = RequireSigned;
-        else if (value == "digest") mode = RequireDigest;
-        else if (value == "any") mode = kAnyKind;
-        else return UsageError("verify: --mode is none, signed, digest or any");
+        if (value == "none")
+          mode = NoCheck;
+        else if (value == "signed")
+          mode = RequireSigned;
+        else if (value == "digest")
+          mode = RequireDigest;
+        else if (value == "any")
+          mode = kAnyKind;
+        else
+          return UsageError("verify: --mode is none, signed, digest or any");
       } else if (arg == "--expect") {
         expectText = value;
       } else if (arg == "--prefix") {
@@ -269,8 +278,7 @@ int Verify(const std::vector<std::string>& args) {
   if (read != 0) {
     std::printf("%s: no signature trailer: does not verify (0x%08X)\n", file.c_str(), status);
   } else if (status == 0) {
-    std::printf("%s: %s, signed length %u: verifies\n", file.c_str(), KindName(kind),
-                signedLength);
+    std::printf("%s: %s, signed length %u: verifies\n", file.c_str(), KindName(kind), signedLength);
   } else {
     std::printf("%s: %s, signed length %u: does not verify (0x%08X)\n", file.c_str(),
                 KindName(kind), signedLength, status);

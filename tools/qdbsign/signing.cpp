@@ -1,7 +1,7 @@
 #include "signing.h"
 
-#include <cryptopp/base64.h>
 #include <cryptopp/asn.h>
+#include <cryptopp/base64.h>
 #include <cryptopp/dsa.h>
 #include <cryptopp/filters.h>
 #include <cryptopp/hmac.h>
@@ -96,7 +96,9 @@ bool ReadKey(const std::string& bytes, DsaKey* key, std::string* error) {
     }
     if (!label.empty() && label != "PRIVATE KEY" && label != "DSA PRIVATE KEY" &&
         label != "PUBLIC KEY") {
-      *error = "the key is \"" + label + "\"; qdbsign takes a DSA private key or a public key, as openssl genpkey and openssl pkey -pubout write them";
+      *error = "the key is \"" + label +
+               "\"; qdbsign takes a DSA private key or a public key, as openssl genpkey and "
+               "openssl pkey -pubout write them";
       return false;
     }
     DsaKey read;
@@ -111,8 +113,8 @@ bool ReadKey(const std::string& bytes, DsaKey* key, std::string* error) {
         read.q = Bytes(group.GetSubgroupOrder());
         read.g = Bytes(group.GetSubgroupGenerator());
         read.x = Bytes(privateKey.GetPrivateExponent());
-        read.y = Bytes(a_exp_b_mod_c(group.GetSubgroupGenerator(),
-                                     privateKey.GetPrivateExponent(), group.GetModulus()));
+        read.y = Bytes(a_exp_b_mod_c(group.GetSubgroupGenerator(), privateKey.GetPrivateExponent(),
+                                     group.GetModulus()));
         loaded = true;
       } catch (const CryptoPP::Exception&) {
         if (!label.empty()) throw;
@@ -194,10 +196,9 @@ bool SignDigest(const DsaKey& key, const unsigned char* digest, unsigned char* s
     for (uint32_t counter = 0;; ++counter) {
       CryptoPP::HMAC<CryptoPP::SHA512> mac(key.x.data(), key.x.size());
       mac.Update(digest, format::kDigestSize);
-      const unsigned char round[4] = {static_cast<unsigned char>(counter >> 24),
-                                      static_cast<unsigned char>(counter >> 16),
-                                      static_cast<unsigned char>(counter >> 8),
-                                      static_cast<unsigned char>(counter)};
+      const unsigned char round[4] = {
+          static_cast<unsigned char>(counter >> 24), static_cast<unsigned char>(counter >> 16),
+          static_cast<unsigned char>(counter >> 8), static_cast<unsigned char>(counter)};
       mac.Update(round, sizeof round);
       unsigned char stream[CryptoPP::SHA512::DIGESTSIZE];
       mac.Final(stream);
@@ -306,8 +307,9 @@ bool SignBytes(const std::string& file, SignatureKind kind, const DsaKey& key, b
   }
   if (ReadAnyTrailer(&check, nullptr, &readKind, &readLength) != 0 || readKind != kind ||
       readLength != length) {
-    *error = "the file already holds another trailer near its end, which a reader would "
-             "find first: the new trailer would not be read";
+    *error =
+        "the file already holds another trailer near its end, which a reader would "
+        "find first: the new trailer would not be read";
     return false;
   }
   *signedFile = std::move(result);

@@ -47,9 +47,8 @@ std::string DigestTrailer(const unsigned char* digest);
 // A file that already ends in a trailer of that kind is refused unless
 // replace, which signs its signed part anew.  A binary trailer is refused
 // for a PE file that carries a certificate table.  False with *error.
-[[nodiscard]] bool SignBytes(const std::string& file, SignatureKind kind,
-                             const DsaKey& key, bool replace, std::string* signedFile,
-                             std::string* error);
+[[nodiscard]] bool SignBytes(const std::string& file, SignatureKind kind, const DsaKey& key,
+                             bool replace, std::string* signedFile, std::string* error);
 
 }  // namespace qdbupd::qdbsign
 

@@ -30,8 +30,7 @@ struct Script {
 
 class Parser {
  public:
-  Parser(std::string text, std::string name)
-      : text_(std::move(text)), name_(std::move(name)) {}
+  Parser(std::string text, std::string name) : text_(std::move(text)), name_(std::move(name)) {}
 
   bool Parse(Script* script) {
     bool haveLanguage = false;
@@ -125,8 +124,8 @@ class Parser {
     std::string w(word);
     if (text_.compare(pos_, w.size(), w) != 0) return false;
     size_t end = pos_ + w.size();
-    if (end < text_.size() && (isalnum(static_cast<unsigned char>(text_[end])) ||
-                               text_[end] == '_')) {
+    if (end < text_.size() &&
+        (isalnum(static_cast<unsigned char>(text_[end])) || text_[end] == '_')) {
       return false;
     }
     pos_ = end;
@@ -164,13 +163,26 @@ class Parser {
       }
       if (pos_ >= text_.size()) return Fail("unterminated text");
       switch (text_[pos_++]) {
-        case 'n': bytes += '\n'; break;
-        case 't': bytes += '\t'; break;
-        case 'r': bytes += '\r'; break;
-        case '0': bytes += '\0'; break;
-        case '\\': bytes += '\\'; break;
-        case '"': bytes += '"'; break;
-        default: return Fail("unknown escape");
+        case 'n':
+          bytes += '\n';
+          break;
+        case 't':
+          bytes += '\t';
+          break;
+        case 'r':
+          bytes += '\r';
+          break;
+        case '0':
+          bytes += '\0';
+          break;
+        case '\\':
+          bytes += '\\';
+          break;
+        case '"':
+          bytes += '"';
+          break;
+        default:
+          return Fail("unknown escape");
       }
     }
     return Utf8ToUtf16(bytes, out) || Fail("text is not UTF-8");
@@ -182,11 +194,20 @@ class Parser {
       unsigned char b = static_cast<unsigned char>(in[i]);
       uint32_t cp;
       size_t extra;
-      if (b < 0x80) { cp = b; extra = 0; }
-      else if ((b & 0xE0) == 0xC0) { cp = b & 0x1Fu; extra = 1; }
-      else if ((b & 0xF0) == 0xE0) { cp = b & 0x0Fu; extra = 2; }
-      else if ((b & 0xF8) == 0xF0) { cp = b & 0x07u; extra = 3; }
-      else return false;
+      if (b < 0x80) {
+        cp = b;
+        extra = 0;
+      } else if ((b & 0xE0) == 0xC0) {
+        cp = b & 0x1Fu;
+        extra = 1;
+      } else if ((b & 0xF0) == 0xE0) {
+        cp = b & 0x0Fu;
+        extra = 2;
+      } else if ((b & 0xF8) == 0xF0) {
+        cp = b & 0x07u;
+        extra = 3;
+      } else
+        return false;
       if (i + extra >= in.size()) return false;
       for (size_t k = 1; k <= extra; ++k) {
         unsigned char n = static_cast<unsigned char>(in[i + k]);
@@ -217,8 +238,7 @@ class Parser {
 
 // One RT_STRING block: strings blockId*16-16 .. blockId*16-1, each a 16-bit
 // count and its code units, little-endian.
-std::vector<unsigned char> BuildBlock(const Script& script, uint16_t language,
-                                      uint32_t blockId) {
+std::vector<unsigned char> BuildBlock(const Script& script, uint16_t language, uint32_t blockId) {
   std::vector<unsigned char> block;
   for (uint32_t entry = 0; entry < 16; ++entry) {
     uint32_t id = (blockId - 1) * 16 + entry;

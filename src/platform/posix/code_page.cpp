@@ -41,8 +41,7 @@ class IconvHolder {
   iconv_t cd_ = reinterpret_cast<iconv_t>(-1);
 };
 
-bool StartsWithIgnoringCase(const char* text, const char* prefix,
-                            const char** rest) {
+bool StartsWithIgnoringCase(const char* text, const char* prefix, const char** rest) {
   size_t length = std::strlen(prefix);
   if (std::strlen(text) < length) return false;
   if (!EqualsIgnoringAsciiCase(std::string_view(text, length), prefix)) {
@@ -91,18 +90,16 @@ bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 // One character (one unit, or a surrogate pair) in code page terms.
 // Returns the byte count written to out (at most 16).
-size_t EncodeCharacter(uint32_t codePage, iconv_t cd, const char16_t* units,
-                       size_t unitCount, char* out) {
+size_t EncodeCharacter(uint32_t codePage, iconv_t cd, const char16_t* units, size_t unitCount,
+                       char* out) {
   const bool paired = unitCount == 2;
-  const bool lone =
-      !paired && (IsHighSurrogate(units[0]) || IsLowSurrogate(units[0]));
+  const bool lone = !paired && (IsHighSurrogate(units[0]) || IsLowSurrogate(units[0]));
   if (codePage == kCodePageUtf8) {
     // WideCharToMultiByte writes U+FFFD for a lone surrogate in UTF-8.
     if (lone) return EncodeUtf8(kReplacementChar, out);
-    uint32_t codePoint =
-        paired ? 0x10000 + ((static_cast<uint32_t>(units[0]) - 0xD800) << 10) +
-                     (static_cast<uint32_t>(units[1]) - 0xDC00)
-               : units[0];
+    uint32_t codePoint = paired ? 0x10000 + ((static_cast<uint32_t>(units[0]) - 0xD800) << 10) +
+                                      (static_cast<uint32_t>(units[1]) - 0xDC00)
+                                : units[0];
     return EncodeUtf8(codePoint, out);
   }
   // Windows gives the default character for each unit of a character that
@@ -128,10 +125,8 @@ size_t EncodeCharacter(uint32_t codePage, iconv_t cd, const char16_t* units,
   char* outPtr = out;
   size_t outLeft = 16;
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) ==
-          static_cast<size_t>(-1) ||
-      iconv(cd, nullptr, nullptr, &outPtr, &outLeft) ==
-          static_cast<size_t>(-1)) {
+  if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) ||
+      iconv(cd, nullptr, nullptr, &outPtr, &outLeft) == static_cast<size_t>(-1)) {
     return unrepresentable();
   }
   return 16 - outLeft;
@@ -141,16 +136,14 @@ size_t EncodeCharacter(uint32_t codePage, iconv_t cd, const char16_t* units,
 
 uint32_t CodePageFromCodeset(const char* codeset) {
   if (codeset == nullptr) return kCodePageAscii;
-  if (EqualsIgnoringAsciiCase(codeset, "UTF-8") ||
-      EqualsIgnoringAsciiCase(codeset, "UTF8")) {
+  if (EqualsIgnoringAsciiCase(codeset, "UTF-8") || EqualsIgnoringAsciiCase(codeset, "UTF8")) {
     return kCodePageUtf8;
   }
   const char* rest = nullptr;
   for (const char* prefix : {"ISO-8859-", "ISO8859-", "ISO_8859-"}) {
     if (StartsWithIgnoringCase(codeset, prefix, &rest)) {
       uint32_t part = SmallNumber(rest);
-      return part >= 1 && part <= 16 ? kCodePageIso8859Base + part
-                                     : kCodePageAscii;
+      return part >= 1 && part <= 16 ? kCodePageIso8859Base + part : kCodePageAscii;
     }
   }
   if (StartsWithIgnoringCase(codeset, "CP", &rest)) {
@@ -163,8 +156,7 @@ uint32_t CodePageFromCodeset(const char* codeset) {
 std::string IconvNameOfCodePage(uint32_t codePage) {
   if (codePage == kCodePageUtf8) return "UTF-8";
   if (codePage == kCodePageAscii) return "ASCII";
-  if (codePage > kCodePageIso8859Base &&
-      codePage <= kCodePageIso8859Base + 16) {
+  if (codePage > kCodePageIso8859Base && codePage <= kCodePageIso8859Base + 16) {
     return "ISO-8859-" + std::to_string(codePage - kCodePageIso8859Base);
   }
   return "CP" + std::to_string(codePage);
@@ -172,10 +164,8 @@ std::string IconvNameOfCodePage(uint32_t codePage) {
 
 uint32_t AnsiCodePage() { return CodePageFromCodeset(nl_langinfo(CODESET)); }
 
-int ConvertFromUtf16(uint32_t codePage, const char16_t* units, int count,
-                     char* out, int capacity) {
-  if (units == nullptr || count == 0 || capacity < 0 ||
-      (capacity > 0 && out == nullptr)) {
+int ConvertFromUtf16(uint32_t codePage, const char16_t* units, int count, char* out, int capacity) {
+  if (units == nullptr || count == 0 || capacity < 0 || (capacity > 0 && out == nullptr)) {
     return 0;
   }
   size_t unitCount = 0;
@@ -193,14 +183,11 @@ int ConvertFromUtf16(uint32_t codePage, const char16_t* units, int count,
     }
     size_t total = 0;
     for (size_t i = 0; i < unitCount;) {
-      size_t step = i + 1 < unitCount && IsHighSurrogate(units[i]) &&
-                            IsLowSurrogate(units[i + 1])
-                        ? 2
-                        : 1;
+      size_t step =
+          i + 1 < unitCount && IsHighSurrogate(units[i]) && IsLowSurrogate(units[i + 1]) ? 2 : 1;
       char bytes[16];
       size_t length =
-          EncodeCharacter(codePage, converter ? converter->get() : nullptr,
-                          units + i, step, bytes);
+          EncodeCharacter(codePage, converter ? converter->get() : nullptr, units + i, step, bytes);
       i += step;
       if (capacity > 0) {
         if (total + length > static_cast<size_t>(capacity)) return 0;
@@ -312,8 +299,7 @@ std::string ConvertToAnsi(std::u16string_view units) {
     needed = ConvertFromUtf16(codePage, units.data(), count, nullptr, 0);
   }
   std::string result(static_cast<size_t>(needed), '\0');
-  int written =
-      ConvertFromUtf16(codePage, units.data(), count, result.data(), needed);
+  int written = ConvertFromUtf16(codePage, units.data(), count, result.data(), needed);
   result.resize(static_cast<size_t>(written));
   return result;
 }

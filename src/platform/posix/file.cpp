@@ -125,8 +125,7 @@ bool CopyFileOver(const char* from, const char* to) {
     bool ok = fchmod(out.get(), status.st_mode & 07777) == 0;
     for (ssize_t done = 1; ok && done > 0;) {
       done = ReadSome(in.get(), chunk, sizeof chunk);
-      ok = done >= 0 &&
-           WriteAll(out.get(), chunk, static_cast<size_t>(done > 0 ? done : 0));
+      ok = done >= 0 && WriteAll(out.get(), chunk, static_cast<size_t>(done > 0 ? done : 0));
     }
     ok = ok && fsync(out.get()) == 0;
     ok = close(out.Release()) == 0 && ok;

@@ -12,7 +12,6 @@ namespace qdbupd::platform {
 
 namespace {
 
-
 uint32_t lastError = kErrorSuccess;
 
 }  // namespace
@@ -40,8 +39,7 @@ LibraryHandle OpenLibrary(const char* path) {
 
 void* FindEntryPoint(LibraryHandle library, const char* name) {
   if (library == nullptr || name == nullptr) {
-    SetLastErrorCode(library == nullptr ? kErrorInvalidHandle
-                                        : kErrorInvalidParameter);
+    SetLastErrorCode(library == nullptr ? kErrorInvalidHandle : kErrorInvalidParameter);
     return nullptr;
   }
   dlerror();

@@ -9,8 +9,7 @@
 namespace qdbupd::platform {
 
 void ShowMessageBox(const char* text, const char* title, uint32_t flags) {
-  std::FILE* stream =
-      (flags & kMessageBoxIconError) == kMessageBoxIconError ? stderr : stdout;
+  std::FILE* stream = (flags & kMessageBoxIconError) == kMessageBoxIconError ? stderr : stdout;
   const char* body = text != nullptr ? text : "";
   std::fputs(title != nullptr ? title : "", stream);
   std::fputc('\n', stream);

@@ -30,8 +30,7 @@ namespace {
 
 bool IsProfileSpace(char c) {
   // ^Z counts as white space: old editors ended text files with it.
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
-         c == '\r' || c == '\x1A';
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == '\x1A';
 }
 
 std::string_view Trim(std::string_view text) {
@@ -46,8 +45,7 @@ std::u16string Utf16Units(std::string_view bytes, bool bigEndian) {
   for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
     const unsigned char first = static_cast<unsigned char>(bytes[i]);
     const unsigned char second = static_cast<unsigned char>(bytes[i + 1]);
-    units.push_back(static_cast<char16_t>(bigEndian ? first << 8 | second
-                                                    : second << 8 | first));
+    units.push_back(static_cast<char16_t>(bigEndian ? first << 8 | second : second << 8 | first));
   }
   return units;
 }
@@ -72,8 +70,7 @@ std::string AnsiText(std::string bytes) {
 
 // The value of key in the first section called section; nullopt when the
 // section or key is missing or the key has no value.
-std::optional<std::string_view> FindValue(std::string_view text,
-                                          std::string_view section,
+std::optional<std::string_view> FindValue(std::string_view text, std::string_view section,
                                           std::string_view key) {
   bool inSection = section.empty();  // the unnamed section comes first
   size_t pos = 0;
@@ -98,11 +95,9 @@ std::optional<std::string_view> FindValue(std::string_view text,
   return std::nullopt;
 }
 
-uint32_t CopyOut(std::string_view value, bool stripQuotes, char* buffer,
-                 uint32_t size) {
+uint32_t CopyOut(std::string_view value, bool stripQuotes, char* buffer, uint32_t size) {
   value = value.substr(0, value.find('\0'));
-  if (stripQuotes && value.size() >= 2 &&
-      (value.front() == '"' || value.front() == '\'') &&
+  if (stripQuotes && value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
       value.back() == value.front()) {
     value = value.substr(1, value.size() - 2);
   }
@@ -114,9 +109,8 @@ uint32_t CopyOut(std::string_view value, bool stripQuotes, char* buffer,
 
 }  // namespace
 
-uint32_t ReadProfileString(const char* section, const char* key,
-                           const char* defaultValue, char* buffer,
-                           uint32_t size, const char* fileName) {
+uint32_t ReadProfileString(const char* section, const char* key, const char* defaultValue,
+                           char* buffer, uint32_t size, const char* fileName) {
   if (buffer == nullptr || size == 0) return 0;
   // Trailing blanks of the default are dropped, as Windows documents.
   std::string_view fallback = defaultValue != nullptr ? defaultValue : "";

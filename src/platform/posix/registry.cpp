@@ -30,9 +30,7 @@ std::string RegistryFileName() {
   return name != nullptr && *name != '\0' ? name : kDefaultRegistryFile;
 }
 
-bool IsText(uint32_t type) {
-  return type == kRegSz || type == kRegExpandSz || type == kRegMultiSz;
-}
+bool IsText(uint32_t type) { return type == kRegSz || type == kRegExpandSz || type == kRegMultiSz; }
 
 // The value's data as RegQueryValueExA hands it out: text types converted
 // from UTF-16LE to the ANSI code page, everything else as stored.
@@ -48,18 +46,15 @@ std::string AnsiData(const RegistryValue& value) {
 
 }  // namespace
 
-uint32_t OpenRegistryKey(RegistryRoot root, const char* subKey,
-                         RegistryKey* key) {
+uint32_t OpenRegistryKey(RegistryRoot root, const char* subKey, RegistryKey* key) {
   if (key == nullptr || root != RegistryRoot::kLocalMachine) {
     return kErrorInvalidParameter;
   }
   try {
     std::string bytes;
     RegistryTree tree = ParseRegistryFile(
-        ReadWholeFile(RegistryFileName(), &bytes) ? std::string_view(bytes)
-                                                  : std::string_view());
-    const std::u16string path =
-        ConvertToUtf16(AnsiCodePage(), subKey != nullptr ? subKey : "");
+        ReadWholeFile(RegistryFileName(), &bytes) ? std::string_view(bytes) : std::string_view());
+    const std::u16string path = ConvertToUtf16(AnsiCodePage(), subKey != nullptr ? subKey : "");
     auto found = tree.keys.find(RegistryKeyPath(path));
     if (found == tree.keys.end()) return kErrorFileNotFound;
     auto* handle = new (std::nothrow) RegistryKeyTag{std::move(found->second)};
@@ -71,14 +66,12 @@ uint32_t OpenRegistryKey(RegistryRoot root, const char* subKey,
   }
 }
 
-uint32_t QueryRegistryValue(RegistryKey key, const char* valueName, void* data,
-                            uint32_t* size) {
+uint32_t QueryRegistryValue(RegistryKey key, const char* valueName, void* data, uint32_t* size) {
   if (key == nullptr) return kErrorInvalidHandle;
   if (data != nullptr && size == nullptr) return kErrorInvalidParameter;
   try {
     const RegistryValue* value = FindRegistryValue(
-        key->key,
-        ConvertToUtf16(AnsiCodePage(), valueName != nullptr ? valueName : ""));
+        key->key, ConvertToUtf16(AnsiCodePage(), valueName != nullptr ? valueName : ""));
     if (value == nullptr) return kErrorFileNotFound;
     if (size == nullptr) return kErrorSuccess;
     const std::string bytes = AnsiData(*value);
@@ -92,8 +85,7 @@ uint32_t QueryRegistryValue(RegistryKey key, const char* valueName, void* data,
     if (available < needed) return kErrorMoreData;
     std::memcpy(data, bytes.data(), bytes.size());
     // Windows ends a text stored without its NUL when the buffer has room.
-    if (IsText(value->type) && available > needed &&
-        (needed == 0 || bytes.back() != '\0')) {
+    if (IsText(value->type) && available > needed && (needed == 0 || bytes.back() != '\0')) {
       static_cast<char*>(data)[needed] = '\0';
     }
     return kErrorSuccess;

@@ -19,10 +19,8 @@ char16_t UpperCase(char16_t c) {
   if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char16_t>(c - 32);
   if (c == 0xFF) return 0x178;
   if (c >= 0x100 && c <= 0x17F) {
-    const bool lowerIsOdd =
-        c <= 0x12F || (c >= 0x132 && c <= 0x137) || (c >= 0x14A && c <= 0x177);
-    const bool lowerIsEven =
-        (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+    const bool lowerIsOdd = c <= 0x12F || (c >= 0x132 && c <= 0x137) || (c >= 0x14A && c <= 0x177);
+    const bool lowerIsEven = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
     if ((lowerIsOdd && (c & 1) != 0) || (lowerIsEven && (c & 1) == 0)) {
       return static_cast<char16_t>(c - 1);
     }
@@ -37,7 +35,6 @@ char16_t UpperCase(char16_t c) {
 }
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
-
 
 std::u16string_view SkipBlanks(std::u16string_view text) {
   size_t i = 0;
@@ -100,12 +97,10 @@ class LineReader {
     }
     if (pos_ >= text_.size()) return false;
     size_t end = pos_;
-    while (end < text_.size() && text_[end] != u'\n' && text_[end] != u'\r')
-      ++end;
+    while (end < text_.size() && text_[end] != u'\n' && text_[end] != u'\r') ++end;
     *line = text_.substr(pos_, end - pos_);
     if (end < text_.size()) {
-      const bool crLf = text_[end] == u'\r' && end + 1 < text_.size() &&
-                        text_[end + 1] == u'\n';
+      const bool crLf = text_[end] == u'\r' && end + 1 < text_.size() && text_[end + 1] == u'\n';
       end += crLf ? 2 : 1;
     }
     pos_ = end;
@@ -127,8 +122,7 @@ class LineReader {
 
 class Parser {
  public:
-  Parser(std::u16string_view text, RegistryTree* tree)
-      : lines_(text), tree_(tree) {}
+  Parser(std::u16string_view text, RegistryTree* tree) : lines_(text), tree_(tree) {}
 
   void Run() {
     std::u16string_view line;
@@ -176,11 +170,9 @@ class Parser {
     std::u16string_view root = name.substr(0, slash);
     if (FoldRegistryName(root) != kMachineRoot) return;
     const std::u16string path = RegistryKeyPath(
-        slash == std::u16string_view::npos ? std::u16string_view()
-                                           : name.substr(slash + 1));
+        slash == std::u16string_view::npos ? std::u16string_view() : name.substr(slash + 1));
     // Every ancestor of a key exists, as reg import creates it on the way.
-    for (size_t at = path.find(u'\\'); at != std::u16string::npos;
-         at = path.find(u'\\', at + 1)) {
+    for (size_t at = path.find(u'\\'); at != std::u16string::npos; at = path.find(u'\\', at + 1)) {
       tree_->keys[path.substr(0, at)];
     }
     current_ = &tree_->keys[path];
@@ -188,8 +180,7 @@ class Parser {
 
   // A quoted text from after its opening quote; *end is set after the
   // closing quote.
-  static bool Unescape(std::u16string_view text, size_t* end,
-                       std::u16string* out) {
+  static bool Unescape(std::u16string_view text, size_t* end, std::u16string* out) {
     for (size_t i = 0; i < text.size(); ++i) {
       char16_t c = text[i];
       if (c == u'"') {
@@ -222,8 +213,7 @@ class Parser {
     if (!data.empty() && data.front() == u'"') {
       std::u16string text;
       size_t end = 0;
-      if (!Unescape(data.substr(1), &end, &text) ||
-          !IsLineEnd(data.substr(1 + end))) {
+      if (!Unescape(data.substr(1), &end, &text) || !IsLineEnd(data.substr(1 + end))) {
         return false;
       }
       value->type = kRegSz;
@@ -239,8 +229,7 @@ class Parser {
         number = number << 4 | static_cast<uint32_t>(HexDigitValue(rest[digits]));
         ++digits;
       }
-      if (digits == 0 || digits > 8 || !IsLineEnd(rest.substr(digits)))
-        return false;
+      if (digits == 0 || digits > 8 || !IsLineEnd(rest.substr(digits))) return false;
       value->type = kRegDword;
       for (int shift = 0; shift < 32; shift += 8) {
         value->data.push_back(static_cast<char>(number >> shift & 0xFF));
@@ -259,8 +248,7 @@ class Parser {
         type = type << 4 | static_cast<uint32_t>(HexDigitValue(rest[digits]));
         ++digits;
       }
-      if (digits == 0 || digits > 8 || rest.substr(digits, 2) != u"):")
-        return false;
+      if (digits == 0 || digits > 8 || rest.substr(digits, 2) != u"):") return false;
       value->type = type;
       return HexBytes(rest.substr(digits + 2), &value->data);
     }
@@ -346,14 +334,12 @@ RegistryTree ParseRegistryFile(std::string_view bytes) {
   return tree;
 }
 
-const RegistryKeyData* FindRegistryKey(const RegistryTree& tree,
-                                       std::u16string_view path) {
+const RegistryKeyData* FindRegistryKey(const RegistryTree& tree, std::u16string_view path) {
   auto found = tree.keys.find(RegistryKeyPath(path));
   return found != tree.keys.end() ? &found->second : nullptr;
 }
 
-const RegistryValue* FindRegistryValue(const RegistryKeyData& key,
-                                       std::u16string_view name) {
+const RegistryValue* FindRegistryValue(const RegistryKeyData& key, std::u16string_view name) {
   auto found = key.values.find(FoldRegistryName(name));
   return found != key.values.end() ? &found->second : nullptr;
 }

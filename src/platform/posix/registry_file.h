@@ -72,13 +72,11 @@ std::u16string FoldRegistryName(std::u16string_view name);
 std::u16string RegistryKeyPath(std::u16string_view path);
 
 // The key at path (any spelling), or null.
-const RegistryKeyData* FindRegistryKey(const RegistryTree& tree,
-                                       std::u16string_view path);
+const RegistryKeyData* FindRegistryKey(const RegistryTree& tree, std::u16string_view path);
 
 // The value called name (any spelling; empty for the default value), or
 // null.
-const RegistryValue* FindRegistryValue(const RegistryKeyData& key,
-                                       std::u16string_view name);
+const RegistryValue* FindRegistryValue(const RegistryKeyData& key, std::u16string_view name);
 
 }  // namespace qdbupd::platform
 

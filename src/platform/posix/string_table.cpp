@@ -6,8 +6,8 @@
 
 namespace qdbupd::platform {
 
-bool FindStringBlock(ModuleHandle /*module*/, uint16_t blockId,
-                     uint16_t language, StringBlock* block) {
+bool FindStringBlock(ModuleHandle /*module*/, uint16_t blockId, uint16_t language,
+                     StringBlock* block) {
   if (block == nullptr) return false;
   for (unsigned i = 0; i < kCompiledStringBlockCount; ++i) {
     const CompiledStringBlock& entry = kCompiledStringBlocks[i];

@@ -39,8 +39,7 @@ class FileActions {
 
   bool Open(int fd, const std::string& path, int flags) {
     const char* name = path.empty() ? "/dev/null" : path.c_str();
-    return ok_ && posix_spawn_file_actions_addopen(&actions_, fd, name, flags,
-                                                   0644) == 0;
+    return ok_ && posix_spawn_file_actions_addopen(&actions_, fd, name, flags, 0644) == 0;
   }
   const posix_spawn_file_actions_t* get() const { return &actions_; }
 
@@ -51,13 +50,9 @@ class FileActions {
 
 }  // namespace
 
-bool UseRegistryFixture(const std::string& regFile) {
-  return PointRegistryAt(regFile);
-}
+bool UseRegistryFixture(const std::string& regFile) { return PointRegistryAt(regFile); }
 
-bool UseRegistryForChildren(const std::string& regFile) {
-  return PointRegistryAt(regFile);
-}
+bool UseRegistryForChildren(const std::string& regFile) { return PointRegistryAt(regFile); }
 
 void SetEnvironment(const std::string& name, const char* value) {
   if (value != nullptr) {

@@ -10,9 +10,7 @@ namespace qdbupd::platform {
 
 namespace {
 
-HMODULE ToModule(LibraryHandle library) {
-  return reinterpret_cast<HMODULE>(library);
-}
+HMODULE ToModule(LibraryHandle library) { return reinterpret_cast<HMODULE>(library); }
 
 }  // namespace
 
@@ -42,8 +40,6 @@ void CloseLibrary(LibraryHandle library) {
 
 uint32_t LastErrorCode() { return GetLastError(); }
 
-bool CopyFileOver(const char* from, const char* to) {
-  return CopyFileA(from, to, FALSE) != FALSE;
-}
+bool CopyFileOver(const char* from, const char* to) { return CopyFileA(from, to, FALSE) != FALSE; }
 
 }  // namespace qdbupd::platform

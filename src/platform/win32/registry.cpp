@@ -18,8 +18,7 @@ HKEY RootKey(RegistryRoot root) {
 
 }  // namespace
 
-uint32_t OpenRegistryKey(RegistryRoot root, const char* subKey,
-                         RegistryKey* key) {
+uint32_t OpenRegistryKey(RegistryRoot root, const char* subKey, RegistryKey* key) {
   HKEY opened = nullptr;
   LONG result = RegOpenKeyExA(RootKey(root), subKey, 0, KEY_READ, &opened);
   if (result != ERROR_SUCCESS) return static_cast<uint32_t>(result);
@@ -27,12 +26,10 @@ uint32_t OpenRegistryKey(RegistryRoot root, const char* subKey,
   return kErrorSuccess;
 }
 
-uint32_t QueryRegistryValue(RegistryKey key, const char* valueName, void* data,
-                            uint32_t* size) {
+uint32_t QueryRegistryValue(RegistryKey key, const char* valueName, void* data, uint32_t* size) {
   DWORD dataSize = *size;
-  LONG result =
-      RegQueryValueExA(reinterpret_cast<HKEY>(key), valueName, nullptr, nullptr,
-                       static_cast<BYTE*>(data), &dataSize);
+  LONG result = RegQueryValueExA(reinterpret_cast<HKEY>(key), valueName, nullptr, nullptr,
+                                 static_cast<BYTE*>(data), &dataSize);
   *size = dataSize;
   return static_cast<uint32_t>(result);
 }

@@ -6,12 +6,10 @@
 
 namespace qdbupd::platform {
 
-bool FindStringBlock(ModuleHandle module, uint16_t blockId, uint16_t language,
-                     StringBlock* block) {
+bool FindStringBlock(ModuleHandle module, uint16_t blockId, uint16_t language, StringBlock* block) {
   // A null instance stands for the executable itself, as it does for the
   // resource calls.
-  HMODULE owner = module != nullptr ? reinterpret_cast<HMODULE>(module)
-                                    : GetModuleHandleA(nullptr);
+  HMODULE owner = module != nullptr ? reinterpret_cast<HMODULE>(module) : GetModuleHandleA(nullptr);
   HRSRC found = FindResourceExA(owner, reinterpret_cast<LPCSTR>(RT_STRING),
                                 MAKEINTRESOURCEA(blockId), language);
   if (found == nullptr) return false;

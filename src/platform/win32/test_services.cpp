@@ -24,13 +24,10 @@ class UniqueHandle {
   ~UniqueHandle() {
     if (valid()) CloseHandle(handle_);
   }
-  UniqueHandle(UniqueHandle&& other) noexcept
-      : handle_(std::exchange(other.handle_, nullptr)) {}
+  UniqueHandle(UniqueHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
   UniqueHandle& operator=(UniqueHandle&&) = delete;
 
-  bool valid() const {
-    return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE;
-  }
+  bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
   HANDLE get() const { return handle_; }
 
  private:
@@ -83,16 +80,15 @@ TestKeyCleanup test_key_cleanup;
 UniqueHandle OpenForChild(const std::string& path, bool write) {
   SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
   const char* name = path.empty() ? "NUL" : path.c_str();
-  return UniqueHandle(CreateFileA(
-      name, write ? GENERIC_WRITE : GENERIC_READ,
-      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
-      write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return UniqueHandle(CreateFileA(name, write ? GENERIC_WRITE : GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+                                  write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                  nullptr));
 }
 
 // Starts commandLine with the given standard streams, waits for it and
 // returns its exit code; -1 when it cannot be started.
-int RunWithStreams(const std::string& commandLine, HANDLE input, HANDLE output,
-                   HANDLE error) {
+int RunWithStreams(const std::string& commandLine, HANDLE input, HANDLE output, HANDLE error) {
   STARTUPINFOA startup{};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -103,8 +99,8 @@ int RunWithStreams(const std::string& commandLine, HANDLE input, HANDLE output,
   // CreateProcessA may write into the command line.
   std::vector<char> line(commandLine.begin(), commandLine.end());
   line.push_back('\0');
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                      nullptr, &startup, &started)) {
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                      &started)) {
     return -1;
   }
   UniqueHandle process(started.hProcess);
@@ -123,16 +119,14 @@ int RunSystemTool(const std::string& tool, const std::string& arguments) {
   if (length == 0 || length >= MAX_PATH) return -1;
   UniqueHandle input = OpenForChild("", false);
   UniqueHandle output = OpenForChild("", true);
-  std::string commandLine =
-      "\"" + std::string(systemFolder) + "\\" + tool + "\" " + arguments;
+  std::string commandLine = "\"" + std::string(systemFolder) + "\\" + tool + "\" " + arguments;
   return RunWithStreams(commandLine, input.get(), output.get(), output.get());
 }
 
 bool ReadWholeFile(const std::string& path, std::string* bytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in),
-                std::istreambuf_iterator<char>());
+  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !in.bad();
 }
 
@@ -151,19 +145,17 @@ bool FixtureText(const std::string& bytes, std::wstring* text) {
   if (utf8.compare(0, 3, "\xEF\xBB\xBF") == 0) utf8.erase(0, 3);
   text->clear();
   if (utf8.empty()) return true;
-  int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(),
-                                   static_cast<int>(utf8.size()), nullptr, 0);
+  int length =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   if (length <= 0) return false;
   text->resize(static_cast<size_t>(length));
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                      text->data(), length);
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text->data(), length);
   return true;
 }
 
 // Moves every key of HKEY_LOCAL_MACHINE in the text below newRoot: the key
 // lines "[HKEY_LOCAL_MACHINE...]" and "[-HKEY_LOCAL_MACHINE...]".
-std::wstring MoveMachineKeys(const std::wstring& text,
-                             const std::wstring& newRoot) {
+std::wstring MoveMachineKeys(const std::wstring& text, const std::wstring& newRoot) {
   static const wchar_t kMachine[] = L"HKEY_LOCAL_MACHINE";
   const size_t machineLength = sizeof(kMachine) / sizeof(kMachine[0]) - 1;
   std::wstring moved;
@@ -178,9 +170,8 @@ std::wstring MoveMachineKeys(const std::wstring& text,
       if (name < line.size() && line[name] == L'-') ++name;
       size_t after = name + machineLength;
       if (after < line.size() &&
-          CompareStringOrdinal(
-              line.c_str() + name, static_cast<int>(machineLength), kMachine,
-              static_cast<int>(machineLength), TRUE) == CSTR_EQUAL &&
+          CompareStringOrdinal(line.c_str() + name, static_cast<int>(machineLength), kMachine,
+                               static_cast<int>(machineLength), TRUE) == CSTR_EQUAL &&
           (line[after] == L'\\' || line[after] == L']')) {
         line.replace(name, machineLength, newRoot);
       }
@@ -233,9 +224,7 @@ bool ImportFixture(const std::string& regFile, const std::wstring& newRoot) {
   return exitCode != -1;
 }
 
-std::wstring Widen(const std::string& ascii) {
-  return std::wstring(ascii.begin(), ascii.end());
-}
+std::wstring Widen(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 
 }  // namespace
 
@@ -248,14 +237,12 @@ bool UseRegistryFixture(const std::string& regFile) {
   if (deleted != ERROR_SUCCESS && deleted != ERROR_FILE_NOT_FOUND) {
     return false;
   }
-  if (!regFile.empty() &&
-      !ImportFixture(regFile, Widen("HKEY_CURRENT_USER\\" + TestKeyPath()))) {
+  if (!regFile.empty() && !ImportFixture(regFile, Widen("HKEY_CURRENT_USER\\" + TestKeyPath()))) {
     return false;
   }
   UniqueKey key;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, TestKeyPath().c_str(), 0, nullptr, 0,
-                      KEY_ALL_ACCESS, nullptr, key.out(),
-                      nullptr) != ERROR_SUCCESS) {
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, TestKeyPath().c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                      nullptr, key.out(), nullptr) != ERROR_SUCCESS) {
     return false;
   }
   // The system keeps its own handle to the key.

@@ -31,8 +31,7 @@ std::filesystem::path OwnFolder() {
     return {};
   }
   std::error_code error;
-  const std::filesystem::path self =
-      std::filesystem::absolute(info.dli_fname, error);
+  const std::filesystem::path self = std::filesystem::absolute(info.dli_fname, error);
   return error ? std::filesystem::path() : self.parent_path();
 }
 
@@ -62,8 +61,7 @@ bool WriteFileDurably(const std::filesystem::path& path, const std::string& byte
   return ok;
 }
 
-bool MoveOver(const std::filesystem::path& from, const std::filesystem::path& to,
-                 uint32_t* error) {
+bool MoveOver(const std::filesystem::path& from, const std::filesystem::path& to, uint32_t* error) {
   if (rename(from.c_str(), to.c_str()) != 0) {
     *error = platform::ErrnoToWinError(errno);
     return false;

@@ -6,9 +6,9 @@ namespace qdbupd::instcore {
 
 std::filesystem::path OwnFolder() {
   HMODULE self = nullptr;
-  if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                              GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                          reinterpret_cast<LPCSTR>(&OwnFolder), &self)) {
+  if (!GetModuleHandleExA(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          reinterpret_cast<LPCSTR>(&OwnFolder), &self)) {
     return {};
   }
   char name[MAX_PATH];
@@ -26,8 +26,8 @@ std::filesystem::path HostPath(const std::string& path) { return path; }
 
 bool WriteFileDurably(const std::filesystem::path& path, const std::string& bytes,
                       uint32_t* error) {
-  HANDLE handle = CreateFileA(path.string().c_str(), GENERIC_WRITE, 0, nullptr,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = CreateFileA(path.string().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     *error = GetLastError();
     return false;
@@ -35,8 +35,8 @@ bool WriteFileDurably(const std::filesystem::path& path, const std::string& byte
   size_t done = 0;
   bool ok = true;
   while (ok && done < bytes.size()) {
-    const DWORD piece = static_cast<DWORD>(
-        bytes.size() - done < (1u << 30) ? bytes.size() - done : (1u << 30));
+    const DWORD piece =
+        static_cast<DWORD>(bytes.size() - done < (1u << 30) ? bytes.size() - done : (1u << 30));
     DWORD written = 0;
     ok = WriteFile(handle, bytes.data() + done, piece, &written, nullptr) && written > 0;
     done += written;
@@ -51,8 +51,7 @@ bool WriteFileDurably(const std::filesystem::path& path, const std::string& byte
   return ok;
 }
 
-bool MoveOver(const std::filesystem::path& from, const std::filesystem::path& to,
-                 uint32_t* error) {
+bool MoveOver(const std::filesystem::path& from, const std::filesystem::path& to, uint32_t* error) {
   // A reader that has the target open without sharing its deletion (the
   // profile reader of a program that checks its versions) holds the
   // replacement up for a moment: try again for a while.
@@ -62,8 +61,7 @@ bool MoveOver(const std::filesystem::path& from, const std::filesystem::path& to
       return true;
     }
     *error = GetLastError();
-    if ((*error != ERROR_SHARING_VIOLATION && *error != ERROR_ACCESS_DENIED) ||
-        attempt == 100) {
+    if ((*error != ERROR_SHARING_VIOLATION && *error != ERROR_ACCESS_DENIED) || attempt == 100) {
       return false;
     }
     Sleep(20);
