@@ -132,6 +132,30 @@ TEST_F(ReferenceInstcoreTest, StagesThenCompletesTheUpdate) {
   EXPECT_EQ(status_, kSetupSuccessOther);
 }
 
+// However setup.ini is written, the update lands where the program reads
+// it: the same update again has nothing to do.
+TEST_F(ReferenceInstcoreTest, EveryShapeOfSetupIniUpdatesOnceThenIsCurrent) {
+  const char* const kShapes[] = {
+      "[Parts]\r\npart.qdb=qdb-12ab3501\r\n",
+      "[Parts]\rpart.qdb=qdb-12ab3501\r",
+      "[Parts]\npart.qdb=qdb-12ab3501",
+      "[Parts]]\r\npart.qdb=qdb-12ab3501\r\n",
+      "  [ parts ]  \r\n   Part.QDB   =   qdb-12ab3501   \r\n",
+      "[Other]\r\nx=1\r\n",
+      "",
+  };
+  for (const char* shape : kShapes) {
+    SCOPED_TRACE(shape);
+    test_support::WriteFile(dir_.File("Prog/setup/setup.ini"), shape);
+    EXPECT_EQ(UpdatePackages(dir_.File("update")), 0);
+    EXPECT_EQ(status_, kSetupSuccess);
+    EXPECT_EQ(UpdateFiles(), 0);
+    EXPECT_EQ(status_, kSetupSuccess);
+    EXPECT_EQ(UpdatePackages(dir_.File("update")), 0);
+    EXPECT_EQ(status_, kSetupSuccessOther);
+  }
+}
+
 TEST_F(ReferenceInstcoreTest, NothingToDoWhenSetupIniNamesTheOfferedVersion) {
   Offer(0x12AB3501);
   EXPECT_EQ(UpdatePackages(dir_.File("update")), 0);

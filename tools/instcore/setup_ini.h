@@ -7,11 +7,11 @@
 
 namespace qdbupd::instcore {
 
-// The text of a setup.ini with key of section [Parts] set to value: the
-// first such key of the first [Parts] section is rewritten, or the key is
-// added right after the section's header, or the section is added at the
-// end.  Names are matched without regard to case, as the profile reader
-// matches them; every other line stays as it was, line ends included.
+// The text of a setup.ini whose key of section [Parts] reads value, found
+// by the profile reader's own rules (platform/profile_text.h): the value
+// that a reader reads is replaced, a key without one gets it, a missing key
+// is added right after the section's header, a missing section at the end.
+// Every other byte stays as it was, line ends included.
 std::string WithPartsValue(const std::string& ini, const std::string& key,
                            const std::string& value);
 

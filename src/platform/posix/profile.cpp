@@ -1,15 +1,8 @@
 // GetPrivateProfileStringA of the POSIX layer.  The file is read whole on
 // every call; its text is taken in the ANSI code page, unless it starts with
 // a byte order mark (UTF-16LE, UTF-16BE or UTF-8), when it is converted to
-// the ANSI code page first, as Windows reads such a file.
-//
-// Lines end at any CR or LF.  A line is trimmed of white space; an empty one
-// or one starting with ';' says nothing.  "[name]" (up to the last ']')
-// starts a section; lines before the first section belong to the section
-// with the empty name.  Any other line is a key: the name before the first
-// '=' and the value after it, both trimmed; a line without '=' is a key
-// without a value (its reader gets the default).  Only the first section of
-// a name is searched, and the first key of a name in it wins.
+// the ANSI code page first, as Windows reads such a file.  Its lines,
+// sections and keys are found by the rules of platform/profile_text.h.
 
 #include <cstring>
 #include <new>
@@ -23,21 +16,11 @@
 #include "platform/posix.h"
 #include "platform/posix/code_page.h"
 #include "platform/posix/whole_file.h"
+#include "platform/profile_text.h"
 
 namespace qdbupd::platform {
 
 namespace {
-
-bool IsProfileSpace(char c) {
-  // ^Z counts as white space: old editors ended text files with it.
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == '\x1A';
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsProfileSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsProfileSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 std::u16string Utf16Units(std::string_view bytes, bool bigEndian) {
   std::u16string units;
@@ -68,33 +51,6 @@ std::string AnsiText(std::string bytes) {
   return bytes;
 }
 
-// The value of key in the first section called section; nullopt when the
-// section or key is missing or the key has no value.
-std::optional<std::string_view> FindValue(std::string_view text, std::string_view section,
-                                          std::string_view key) {
-  bool inSection = section.empty();  // the unnamed section comes first
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = Trim(text.substr(pos, end - pos));
-    pos = end + 1;
-    if (line.empty() || line.front() == ';') continue;
-    const size_t close = line.rfind(']');
-    if (line.front() == '[' && close != std::string_view::npos) {
-      if (inSection) return std::nullopt;  // the first such section is over
-      inSection = EqualsIgnoringAsciiCase(Trim(line.substr(1, close - 1)), section);
-      continue;
-    }
-    if (!inSection) continue;
-    const size_t equals = line.find('=');
-    if (!EqualsIgnoringAsciiCase(Trim(line.substr(0, equals)), key)) continue;
-    if (equals == std::string_view::npos) return std::nullopt;
-    return Trim(line.substr(equals + 1));
-  }
-  return std::nullopt;
-}
-
 uint32_t CopyOut(std::string_view value, bool stripQuotes, char* buffer, uint32_t size) {
   value = value.substr(0, value.find('\0'));
   if (stripQuotes && value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
@@ -122,8 +78,12 @@ uint32_t ReadProfileString(const char* section, const char* key, const char* def
     }
     const std::string text = AnsiText(std::move(bytes));
     std::optional<std::string_view> value;
-    if (section != nullptr && key != nullptr && !Trim(key).empty()) {
-      value = FindValue(text, Trim(section), Trim(key));
+    if (section != nullptr && key != nullptr && !TrimProfileSpace(key).empty()) {
+      const ProfileSpot spot =
+          FindProfileValue(text, TrimProfileSpace(section), TrimProfileSpace(key));
+      if (spot.kind == ProfileSpot::kValue) {
+        value = std::string_view(text).substr(spot.begin, spot.end - spot.begin);
+      }
     }
     // Windows takes the quotes off a default as well, once the file is read.
     return CopyOut(value ? *value : fallback, true, buffer, size);
