@@ -19,8 +19,7 @@ std::string_view LineEndAt(std::string_view text, size_t at) {
   return text.substr(at, 1);
 }
 
-ProfileSpot Spot(ProfileSpot::Kind kind, size_t begin, size_t end,
-                 std::string_view lineEnd = {}) {
+ProfileSpot Spot(ProfileSpot::Kind kind, size_t begin, size_t end, std::string_view lineEnd = {}) {
   ProfileSpot spot;
   spot.kind = kind;
   spot.begin = begin;
@@ -56,8 +55,7 @@ ProfileSpot FindProfileValue(std::string_view text, std::string_view section,
     const size_t close = line.rfind(']');
     if (line.front() == '[' && close != std::string_view::npos) {
       if (inSection) return header;  // the first such section is over
-      inSection =
-          EqualsIgnoringAsciiCase(TrimProfileSpace(line.substr(1, close - 1)), section);
+      inSection = EqualsIgnoringAsciiCase(TrimProfileSpace(line.substr(1, close - 1)), section);
       const size_t after = end + lineEnd.size();
       header = Spot(ProfileSpot::kSectionWithoutKey, after, after, lineEnd);
       continue;

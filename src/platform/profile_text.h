@@ -37,8 +37,7 @@ struct ProfileSpot {
                              // end of a text without one)
 };
 
-ProfileSpot FindProfileValue(std::string_view text, std::string_view section,
-                             std::string_view key);
+ProfileSpot FindProfileValue(std::string_view text, std::string_view section, std::string_view key);
 
 // The profile reader's white space (^Z among it: old editors ended text
 // files with it) trimmed from both ends.
