@@ -60,6 +60,15 @@ class QdbsignTest : public ::testing::Test {
     test_support::WriteFile(dir_.File(name), bytes);
     return dir_.File(name);
   }
+  // digest.bin: the MD5 digest of body as OpenSSL computes it, so that the
+  // signatures below are never checked against the project's own MD5.
+  void OpensslDigest(const std::string& body) {
+    ASSERT_EQ(Openssl("dgst -md5 -binary -out " + dir_.File("digest.bin") + " " +
+                      File("body.bin", body)),
+              0)
+        << err_;
+    ASSERT_EQ(test_support::ReadFile(dir_.File("digest.bin")).size(), 16u);
+  }
 
   test_support::TempDir dir_;
   std::string out_;
@@ -240,7 +249,7 @@ TEST_F(QdbsignTest, BadUsageExitsTwoAndChangesNothing) {
 
 TEST_F(QdbsignTest, OpensslSignaturesVerifyHere) {
   const std::string body = "a program built elsewhere";
-  File("digest.bin", test_support::Md5Of(body));
+  OpensslDigest(body);
   ASSERT_EQ(Openssl("pkeyutl -sign -inkey " + Key() + " -in " + dir_.File("digest.bin") + " -out " +
                     dir_.File("sig.der")),
             0)
@@ -256,7 +265,7 @@ TEST_F(QdbsignTest, QdbsignSignaturesVerifyInOpenssl) {
   ASSERT_EQ(Qdbsign("sign --binary --key " + Key() + " " + file), 0) << err_;
   const std::string signedFile = test_support::ReadFile(file);
   const std::string rs = signedFile.substr(body.size(), 40);
-  File("digest.bin", test_support::Md5Of(body));
+  OpensslDigest(body);
   File("sig.der", DerFromRs(rs));
   ASSERT_EQ(Openssl("pkey -in " + Key() + " -pubout -out " + dir_.File("pub.pem")), 0);
   EXPECT_EQ(Openssl("pkeyutl -verify -pubin -inkey " + dir_.File("pub.pem") + " -in " +
