@@ -60,6 +60,14 @@ constexpr Shown kNoLibraryCzech = {
     "Chyba",
     "Nelze nainstalovat novou verzi.\nProsím, dejte nám na vědomí tyto chybové "
     "hodnoty:\nVer:4.8.1110\nSI: 0x00000002\nST: 0xFFFFFFFF\nLE: 0x00000000."};
+// The look-up of instcoreUpdatePackages failed (127): nothing was called.
+constexpr Shown kNoFirstEntry = {"Error",
+                                 "Can't install QDB update. Please, report following errorcodes:\n"
+                                 "Ver:4.8.1110\nSI: 0x00000002\nST: 0xFFFFFFFF\nLE: 0x0000007F."};
+constexpr Shown kNoFirstEntryCzech = {
+    "Chyba",
+    "Nelze nainstalovat novou verzi.\nProsím, dejte nám na vědomí tyto chybové "
+    "hodnoty:\nVer:4.8.1110\nSI: 0x00000002\nST: 0xFFFFFFFF\nLE: 0x0000007F."};
 constexpr Shown kSecondCallFailed = {
     "Error",
     "Can't install QDB update. Please, report following errorcodes:\n"
@@ -110,7 +118,7 @@ constexpr Shown kNotInstalledAscii = {
 std::string ProgramPath() { return test_support::BuildMachinePath(QDBUPD_PROGRAM_PATH); }
 
 // What lies in the installation's setup folder as instcore.dll.
-enum class Library { kNone, kReference, kFake };
+enum class Library { kNone, kReference, kFake, kWithoutFirstEntry };
 
 using Keys = std::function<void(RegWriter&, const std::string& folder)>;
 using PackageFile = std::function<std::string()>;
@@ -132,6 +140,11 @@ struct Row {
   }
   Row& NoLibrary() {
     library = Library::kNone;
+    return *this;
+  }
+  // The fake without instcoreUpdatePackages.
+  Row& LibraryWithoutFirstEntry() {
+    library = Library::kWithoutFirstEntry;
     return *this;
   }
   Row& FakeLibrary(const char* script) {
@@ -299,6 +312,12 @@ const Row kRows[] = {
         .NoLibrary()
         .Arguments(kStorage)
         .Ends(6, kNoLibrary, kNoLibraryCzech),
+    Row("setup library without its first entry point")
+        .Registry(Installed)
+        .Offers(Newer)
+        .LibraryWithoutFirstEntry()
+        .Arguments(kStorage)
+        .Ends(6, kNoFirstEntry, kNoFirstEntryCzech),
     Row("second call busy is a failure")
         .Registry(Installed)
         .Offers(Newer)
@@ -359,6 +378,9 @@ void PrepareInstallation(const test_support::TempDir& dir,
   test_support::WriteFile(dir.File("Prog/qdb/main.qdb"), "old");
   if (library == Library::kReference) {
     test_support::CopyTestFile(test_support::BuildMachinePath(QDBUPD_REFERENCE_INSTCORE),
+                               dir.File("Prog/setup/instcore.dll"));
+  } else if (library == Library::kWithoutFirstEntry) {
+    test_support::CopyTestFile(test_support::BuildMachinePath(QDBUPD_FAKE_INSTCORE_NO_FIRST),
                                dir.File("Prog/setup/instcore.dll"));
   } else if (library == Library::kFake) {
     test_support::CopyTestFile(test_support::BuildMachinePath(QDBUPD_FAKE_INSTCORE),

@@ -10,9 +10,10 @@
 //
 //   instcoreUpdatePackages oem=null command=[/sfx /sfxstorage C:\u] 1 2 in=0xFFFFFFFF
 //
-// and the library appends "unloaded" when it is released.  Built twice: as
-// fake_instcore.dll and, without instcoreUpdateFilesEx, as
-// fake_instcore_partial.dll.
+// and the library appends "unloaded" when it is released.  Built three
+// times: as fake_instcore.dll, without instcoreUpdateFilesEx as
+// fake_instcore_partial.dll, and without instcoreUpdatePackages as
+// fake_instcore_no_first.dll.
 
 #include <cstdio>
 #include <cstdlib>
@@ -81,11 +82,13 @@ struct UnloadRecorder {
 
 }  // namespace
 
+#if !defined(FAKE_INSTCORE_WITHOUT_UPDATE_PACKAGES)
 INSTCORE_EXPORT int32_t INSTCORE_CALL instcoreUpdatePackages(const char* oemName,
                                                              const char* command, int32_t first,
                                                              int32_t second, uint32_t* status) {
   return Answer("instcoreUpdatePackages", oemName, command, first, second, status);
 }
+#endif
 
 #if !defined(FAKE_INSTCORE_WITHOUT_UPDATE_FILES)
 INSTCORE_EXPORT int32_t INSTCORE_CALL instcoreUpdateFilesEx(const char* oemName,

@@ -15,7 +15,7 @@
 namespace qdbupd {
 namespace {
 
-enum class Library { kNone, kFull, kPartial, kNotALibrary };
+enum class Library { kNone, kFull, kPartial, kNoFirst, kNotALibrary };
 
 struct Case {
   const char* name;
@@ -51,6 +51,8 @@ const Case kCases[] = {
     {"the spare replaces a broken library", Library::kNotALibrary, Library::kFull, "", nullptr,
      "C:\\u", Updated, 0, 0x20000000u, 0, true, kBothCalls},
     {"no instcoreUpdateFilesEx: nothing is called", Library::kPartial, Library::kNone, "", nullptr,
+     "C:\\u", InstallFailed, 2, 0xFFFFFFFFu, 127, false, "unloaded\n"},
+    {"no instcoreUpdatePackages: nothing is called", Library::kNoFirst, Library::kNone, "", nullptr,
      "C:\\u", InstallFailed, 2, 0xFFFFFFFFu, 127, false, "unloaded\n"},
     {"both calls succeed", Library::kFull, Library::kNone, "", nullptr, "C:\\u", Updated, 0,
      0x20000000u, 0, true, kBothCalls},
@@ -112,6 +114,10 @@ class SetupLibraryCallTest : public ::testing::TestWithParam<Case> {
         break;
       case Library::kPartial:
         test_support::CopyTestFile(test_support::BuildMachinePath(QDBUPD_FAKE_INSTCORE_PARTIAL),
+                                   path);
+        break;
+      case Library::kNoFirst:
+        test_support::CopyTestFile(test_support::BuildMachinePath(QDBUPD_FAKE_INSTCORE_NO_FIRST),
                                    path);
         break;
       case Library::kNotALibrary:

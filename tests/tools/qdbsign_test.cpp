@@ -63,9 +63,9 @@ class QdbsignTest : public ::testing::Test {
   // digest.bin: the MD5 digest of body as OpenSSL computes it, so that the
   // signatures below are never checked against the project's own MD5.
   void OpensslDigest(const std::string& body) {
-    ASSERT_EQ(Openssl("dgst -md5 -binary -out " + dir_.File("digest.bin") + " " +
-                      File("body.bin", body)),
-              0)
+    ASSERT_EQ(
+        Openssl("dgst -md5 -binary -out " + dir_.File("digest.bin") + " " + File("body.bin", body)),
+        0)
         << err_;
     ASSERT_EQ(test_support::ReadFile(dir_.File("digest.bin")).size(), 16u);
   }
