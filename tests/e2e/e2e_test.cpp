@@ -580,6 +580,39 @@ TEST(LockedInstallationTest, BusyWhileLockedThenUpdated) {
   (void)platform::test_services::UseRegistryForChildren("");
 }
 
+// However the installation's setup.ini is written, an update lands where
+// the program reads it: the first run updates (0), the second finds the
+// database current (1), and the file differs only in the new value (or by
+// the lines added where it had none).
+TEST(SetupIniShapesTest, UpdatedThenCurrent) {
+  const struct {
+    const char* before;
+    const char* after;
+  } kShapes[] = {
+      {"[Parts]\r\npart.qdb=qdb-12ab3501\r\n", "[Parts]\r\npart.qdb=qdb-12AB3601\r\n"},
+      {"[Parts]\rpart.qdb=qdb-12ab3501\r", "[Parts]\rpart.qdb=qdb-12AB3601\r"},
+      {"[Parts]]\r\npart.qdb=qdb-12ab3501\r\n",
+       "[Parts]]\r\npart.qdb=qdb-12ab3501\r\n[Parts]\r\npart.qdb=qdb-12AB3601\r\n"},
+      {"  [ parts ]  \r\n   Part.QDB   =   qdb-12ab3501   \r\n",
+       "  [ parts ]  \r\n   Part.QDB   =   qdb-12AB3601   \r\n"},
+      {"[Parts]\npart.qdb=\"qdb-12AB3501\"\nx=1", "[Parts]\npart.qdb=qdb-12AB3601\nx=1"},
+      {"", "[Parts]\r\npart.qdb=qdb-12AB3601\r\n"},
+  };
+  for (const auto& shape : kShapes) {
+    SCOPED_TRACE(shape.before);
+    test_support::TempDir dir;
+    PrepareInstallation(dir, Installed, Newer, Library::kReference, "");
+    test_support::WriteFile(dir.File("Prog/setup/setup.ini"), shape.before);
+    const std::string command =
+        Quoted(ProgramPath()) + " /silent /sfxstorage " + Quoted(dir.File("update"));
+    const std::string out = dir.File("out.txt");
+    EXPECT_EQ(platform::test_services::RunProcess(command, out, out + ".err"), 0);
+    EXPECT_EQ(test_support::ReadFile(dir.File("Prog/setup/setup.ini")), shape.after);
+    EXPECT_EQ(platform::test_services::RunProcess(command, out, out + ".err"), 1);
+  }
+  (void)platform::test_services::UseRegistryForChildren("");
+}
+
 // Several updaters started at once on one installation: the lock lets one
 // of them update; the others find it busy, or find the update done (before
 // their version check: "already current", exit 1; after it, when the
