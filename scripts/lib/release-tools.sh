@@ -12,6 +12,7 @@ qdbupd_release_tool() {
     [ -x "$candidate" ] && { echo "$candidate"; return; }
   done
   qdbupd_install_native_deps >&2
-  (cd "$root" && cmake --preset native >/dev/null && cmake --build --preset native --target "$name" >&2)
+  (cd "$root" && cmake --preset native >/dev/null &&
+     cmake --build --preset native --target "$name" >&2) || return 1
   echo "$root/build/native/tools/$name/$name"
 }

@@ -71,7 +71,7 @@ while IFS='|' read -r what args; do
   rm -rf "$work/bad" && mkdir "$work/bad"
   # shellcheck disable=SC2086
   "$root/scripts/make-update" --program "$program" --database "$work/db" --qdb 12AB35-01 \
-    --setup 1110 $args -o "$work/bad/update.exe" >"$work/bad.log" 2>&1
+    --setup 1110 $args -o "$work/bad/update.exe" >"$work/bad.log" 2>&1 </dev/null
   code=$?
   [ "$code" -eq 1 ] || fail "make-update with $what: exit $code, want 1: $(cat "$work/bad.log")"
   [ -z "$(ls -A "$work/bad")" ] || fail "make-update with $what left $(ls -A "$work/bad")"
@@ -84,6 +84,7 @@ a program signed with another key|--program $work/other.exe --key $key
 a missing database folder|--database $work/missing
 a database folder without files|--database $work/empty
 an unreadable version|--qdb 12AB35-0x
+a certificate that cannot sign (after the archive was written)|--sign-cert $work/db/main.qdb --sign-key $work/db/main.qdb
 EOF
 
 # --- the sample installation ----------------------------------------------
@@ -177,10 +178,18 @@ for temp in 'C:\temp with spaces\user one' 'C:\users\Юзер\Temp'; do
 done
 use_temp 'C:\users\Public\Temp'
 
+# flip FILE OFFSET: the byte at OFFSET becomes its complement, so it surely
+# changes.
+flip() {
+  local byte
+  byte=$(od -An -tu1 -j "$2" -N1 "$1" | tr -d ' ')
+  printf "$(printf '\\%03o' $((255 - byte)))" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
+}
+
 # A damaged or truncated archive runs nothing and changes nothing.
 size=$(stat -c %s "$archive")
 cp "$archive" "$work/damaged.exe"
-printf 'X' | dd of="$work/damaged.exe" bs=1 seek=$((size / 2)) conv=notrunc status=none
+flip "$work/damaged.exe" $((size / 2))
 head -c $((size * 2 / 3)) "$archive" >"$work/truncated.exe"
 install
 for args in "damaged.exe /silent" "damaged.exe /silent /NCRC" "damaged.exe /NCRC" "truncated.exe /silent"; do
@@ -199,8 +208,8 @@ ok "check-update accepts the archive"
   --setup 1110 -o "$work/other-update.exe" >/dev/null 2>&1 || fail "make-update without --key"
 7zz x -y -bd "-o$work/unpacked" "$archive" >/dev/null || fail "7-Zip cannot unpack the archive"
 payload="$(find "$work/unpacked" -mindepth 1 -maxdepth 1 -type d ! -name '$PLUGINSDIR')"
-printf 'X' | dd of="$payload/prod-ed_beta.qdu" bs=1 seek=40 conv=notrunc status=none
-makensis -V1 -NOCD -DTARGET=x86-unicode "-DPAYLOAD=$payload" "-DOUT_FILE=$work/altered.exe" \
+flip "$payload/prod-ed_beta.qdu" 40
+makensis -V1 -NOCONFIG -NOCD -DTARGET=x86-unicode "-DPAYLOAD=$payload" "-DOUT_FILE=$work/altered.exe" \
   -DQDB_VERSION=12AB35-01 "$root/tools/update-archive/qdbupdate.nsi" >/dev/null ||
   fail "cannot rebuild the archive with an altered package"
 for bad in "other-update.exe|qdbupd.exe" "altered.exe|prod-ed_beta.qdu"; do
@@ -221,11 +230,16 @@ openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=qdbupd test CA" \
   openssl x509 -req -in "$work/sign.csr" -CA "$work/ca.pem" -CAkey "$work/ca-key.pem" \
     -CAcreateserial -days 2 -extfile "$work/sign.ext" -out "$work/sign.pem" >/dev/null 2>&1 ||
   fail "openssl cannot make the test certificates"
-make_update --sign-cert "$work/sign.pem" --sign-key "$work/sign-key.pem" \
-  -o "$work/signed.exe" >"$work/make.log" 2>&1 || fail "make-update --sign-cert: $(cat "$work/make.log")"
+for signed in signed.exe signed-again.exe; do
+  SOURCE_DATE_EPOCH=1797000000 make_update --sign-cert "$work/sign.pem" \
+    --sign-key "$work/sign-key.pem" -o "$work/$signed" >"$work/make.log" 2>&1 ||
+    fail "make-update --sign-cert: $(cat "$work/make.log")"
+done
+cmp -s "$work/signed.exe" "$work/signed-again.exe" ||
+  fail "two signed make-update runs with one SOURCE_DATE_EPOCH differ"
 osslsigncode verify -CAfile "$work/ca.pem" -in "$work/signed.exe" >"$work/verify.log" 2>&1 ||
   fail "osslsigncode verify: $(cat "$work/verify.log")"
 install
 run 0 "$work/signed.exe" /silent
 updated || fail "the signed archive did not install the update"
-ok "the Authenticode-signed archive verifies against the test CA, passes its own check and updates"
+ok "the Authenticode-signed archive verifies against the test CA, passes its own check and updates; signed again at the same time it is the same"

@@ -48,7 +48,13 @@ Var storage
 Function CreatePrivateFolder
   System::Call 'advapi32::ConvertStringSecurityDescriptorToSecurityDescriptorW(w "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;OW)", i 1, *p .R7, p 0) i .R2'
   ${If} $R2 <> 0
-    System::Call '*(&l4, p R7, i 0) p .R8'
+    ; SECURITY_ATTRIBUTES: the System plugin lays members out unpadded, so
+    ; the 64-bit form spells out its padding.
+!if ${NSIS_PTR_SIZE} > 4
+    System::Call '*(i 24, i 0, p R7, i 0, i 0) p .R8'
+!else
+    System::Call '*(i 12, p R7, i 0) p .R8'
+!endif
     System::Call 'kernel32::CreateDirectoryW(w R0, p R8) i .R2'
     System::Free $R8
     System::Call 'kernel32::LocalFree(p R7)'
