@@ -30,6 +30,10 @@ ProfileSpot Spot(ProfileSpot::Kind kind, size_t begin, size_t end, std::string_v
 
 }  // namespace
 
+std::string_view FirstProfileLineEnd(std::string_view text) {
+  return LineEndAt(text, text.find_first_of("\r\n"));
+}
+
 std::string_view TrimProfileSpace(std::string_view text) {
   while (!text.empty() && IsProfileSpace(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsProfileSpace(text.back())) text.remove_suffix(1);

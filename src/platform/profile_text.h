@@ -39,6 +39,10 @@ struct ProfileSpot {
 
 ProfileSpot FindProfileValue(std::string_view text, std::string_view section, std::string_view key);
 
+// The line end the text uses first: CR LF, CR or LF; empty for a text
+// without one.
+std::string_view FirstProfileLineEnd(std::string_view text);
+
 // The profile reader's white space (^Z among it: old editors ended text
 // files with it) trimmed from both ends.
 std::string_view TrimProfileSpace(std::string_view text);

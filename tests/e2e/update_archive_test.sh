@@ -41,7 +41,8 @@ ok() { echo "ok: $*"; }
 export LC_ALL=C.UTF-8 LANG=C.UTF-8
 qdbupd_start_display "$work" || fail "Xvfb did not start"
 qdbupd_stop_wine_server "$prefix"
-wine() { "$wine_run" --prefix "$prefix" --like "$program" "$@" >/dev/null 2>&1; }
+# tool TOOL.EXE ARGS...: one of wine's own programs in the test's prefix.
+tool() { "$wine_run" --prefix "$prefix" --like "$program" "$@" >/dev/null 2>&1; }
 qdbupd_prepare_box_prefix "$wine_run" "$prefix" "$program" || fail "cannot set up the wine prefix"
 drive_c="$prefix/drive_c"
 
@@ -103,8 +104,8 @@ install() {
   cp "$instcore" "$install_dir/setup/instcore.dll"
   printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Brantel Software\\%s]\r\n"Pelnor4ProgramFolder"="C:\\\\Pelnor 4"\r\n"Product"="ed_beta"\r\n"SetupVersion"=dword:00000456\r\n' \
     "${key_name//\\/\\\\}" >"$work/install.reg"
-  wine reg.exe delete 'HKLM\Software\Brantel Software' /f
-  wine reg.exe import "$(windows_path "$work/install.reg")" || fail "cannot import the registry"
+  tool reg.exe delete 'HKLM\Software\Brantel Software' /f
+  tool reg.exe import "$(windows_path "$work/install.reg")" || fail "cannot import the registry"
   cp "$install_dir/setup/setup.ini" "$work/setup.ini.before"
 }
 updated() {
@@ -125,8 +126,8 @@ use_temp() {
   # The prefix is this test's: what an earlier, killed run left goes.
   rm -rf "$temp_dir" "$drive_c/windows/temp/"*
   mkdir -p "$temp_dir"
-  wine reg.exe add 'HKCU\Environment' /v TEMP /d "$1" /f &&
-    wine reg.exe add 'HKCU\Environment' /v TMP /d "$1" /f || fail "cannot set TEMP to $1"
+  tool reg.exe add 'HKCU\Environment' /v TEMP /d "$1" /f &&
+    tool reg.exe add 'HKCU\Environment' /v TMP /d "$1" /f || fail "cannot set TEMP to $1"
 }
 # Nothing of a run is left in the temporary folders.
 left_over() { find "$temp_dir" "$drive_c/windows/temp" -mindepth 1 2>/dev/null | head -n 3; }
@@ -134,13 +135,14 @@ left_over() { find "$temp_dir" "$drive_c/windows/temp" -mindepth 1 2>/dev/null |
 # run WANT ARCHIVE ARGS...: one silent-or-not run that must end by itself
 # within the time limit with exit code WANT.
 run() {
-  local want="$1" run_archive="$2" code
+  local want="$1" run_archive="$2" code left
   shift 2
   timeout 120 "$wine_run" --prefix "$prefix" "$run_archive" "$@" >/dev/null 2>&1
   code=$?
   [ "$code" -ne 124 ] || fail "$(basename "$run_archive") $*: still running after 120 s (a window shown?)"
   [ "$code" -eq "$want" ] || fail "$(basename "$run_archive") $*: exit $code, want $want"
-  [ -z "$(left_over)" ] || fail "$(basename "$run_archive") $*: left $(left_over)"
+  left="$(left_over)"
+  [ -z "$left" ] || fail "$(basename "$run_archive") $*: left $left"
 }
 
 use_temp 'C:\users\Public\Temp'

@@ -1,5 +1,7 @@
 #include "setup_ini.h"
 
+#include <string_view>
+
 #include "platform/profile_text.h"
 
 namespace qdbupd::instcore {
@@ -8,13 +10,10 @@ namespace {
 
 constexpr char kPartsSection[] = "Parts";
 
-// The line end the text uses first: CR LF, CR or LF; CR LF for a text
-// without one.
+// New lines end as the text's first line does; CR LF in a text without one.
 std::string LineEndOf(const std::string& text) {
-  const size_t at = text.find_first_of("\r\n");
-  if (at == std::string::npos) return "\r\n";
-  if (text[at] == '\n') return "\n";
-  return at + 1 < text.size() && text[at + 1] == '\n' ? "\r\n" : "\r";
+  const std::string_view first = platform::FirstProfileLineEnd(text);
+  return first.empty() ? "\r\n" : std::string(first);
 }
 
 }  // namespace
