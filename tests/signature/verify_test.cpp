@@ -89,9 +89,12 @@ TEST_F(VerifyTest, TextSignatureIgnoresAllButPrintableBytes) {
   EXPECT_EQ(Verify(edited("alpha\t beta\r\n\r\ngam\x01ma\xC3\xA9\r\n")), 0u);
   EXPECT_EQ(Verify(edited("alpha  beta\r\ngamma\r\n")), kInvalid);
   EXPECT_EQ(Verify(edited("alphabeta\r\ngamma\r\n")), kInvalid);
-  // Hex text that holds no hex digits decodes without complaint and fails.
+  // A hex pair that starts with no hex digit decodes to 0 without complaint,
+  // so the damage goes to the first byte of the signature that is not 0.
   std::string damaged = signedText;
-  damaged[text.size() + 8] = 'z';
+  size_t pair = text.size() + signature_format::kMarkerSize;
+  while (damaged.compare(pair, 2, "00") == 0) pair += 2;
+  damaged[pair] = 'z';
   EXPECT_EQ(Verify(damaged), kInvalid);
 }
 
