@@ -1,5 +1,8 @@
-# The release tools that make-update and check-update call.  Sourced after
-# deps.sh.
+# The release tools that make-update and check-update call, and the
+# editions an update carries a package file for.  Sourced after deps.sh.
+
+# The package files are prod-<edition>.qdu, one for each.
+qdbupd_editions=(ed_alpha ed_beta ed_oem ed_gamma)
 
 # qdbupd_release_tool NAME: the path of qdbpack or qdbsign: the Windows
 # build's host tools, else the native build's, built there when missing.
