@@ -230,6 +230,22 @@ TEST_F(ReferenceInstcoreTest, AFailedSecondCallPutsTheOldFilesBack) {
   ExpectUntouched();
 }
 
+// A file larger than the pieces it is copied in arrives byte for byte.
+TEST_F(ReferenceInstcoreTest, AFileOfManyPiecesArrivesWhole) {
+  std::string big((5u << 19) + 7, '\0');
+  uint32_t x = 1;
+  for (char& c : big) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 24);
+  }
+  test_support::WriteFile(dir_.File("update/qdb/big.qdb"), big);
+  EXPECT_EQ(UpdatePackages(dir_.File("update")), 0);
+  EXPECT_EQ(UpdateFiles(), 0);
+  EXPECT_EQ(status_, kSetupSuccess);
+  EXPECT_TRUE(test_support::ReadFile(dir_.File("Prog/qdb/big.qdb")) == big);
+  EXPECT_EQ(test_support::ReadFile(dir_.File("Prog/qdb/main.qdb")), "new main");
+}
+
 TEST_F(ReferenceInstcoreTest, AnUpdateWithoutDatabaseFilesIsRefused) {
   fs::remove_all(dir_.File("update/qdb"));
   EXPECT_NE(UpdatePackages(dir_.File("update")), 0);

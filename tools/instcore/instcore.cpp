@@ -10,17 +10,27 @@
 //     takes the lock file instcore.lock of the setup folder (another holder:
 //     returns 5, status 0x2000000A); answers 0x20000001 when setup.ini
 //     already names the offered qdb version; otherwise copies each database
-//     file into the program folder's "qdb" folder under a temporary name.
+//     file, in pieces of bounded size and flushed to the disk, into the
+//     program folder's "qdb" folder under a temporary name, and gives each
+//     old file a second name (a hard link) to put back should the update
+//     fail.
 //   instcoreUpdateFilesEx(oem, "/sfx", 1, 2, &status)
 //     renames each staged file over its target, then rewrites setup.ini
 //     (written beside, renamed over) so that part.qdb names the new name and
-//     version, and releases the lock.  A failure on the way puts the old
-//     files back from copies taken while staging.
+//     version, and releases the lock.  A failure on the way renames the old
+//     files back.
 //
-// Every file it replaces is whole before it replaces the old one, so an
-// update cut off anywhere leaves each file wholly old or wholly new, and
-// the next update completes it.  Its failures are status values and leave
-// the installation as it was.
+// Every file it replaces is whole and on the disk before one rename puts it
+// in place, so an update cut off anywhere leaves each file wholly old or
+// wholly new, and the next update completes it.  Its memory does not grow
+// with the database.  Its failures are status values and leave the
+// installation as it was.
+//
+// The update's files are copied, not moved, even where the storage folder
+// lies on the program folder's volume: a moved file would keep the access
+// list of the archive's private folder, which shuts out the users and
+// services that read the database, and the storage folder stays whole for
+// another run.
 
 #include <algorithm>
 #include <cstdio>
@@ -28,6 +38,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -55,6 +66,9 @@ constexpr char kSetupIni[] = "setup.ini";
 constexpr char kDatabaseFolder[] = "qdb";
 constexpr char kStagedSuffix[] = ".instcore-new";
 constexpr char kBackupSuffix[] = ".instcore-old";
+// The piece in which a database file is copied: the library's memory stays
+// the same whatever the size of the database.
+constexpr size_t kCopyPiece = 1 << 20;
 // What the entry points return besides kReturnBusy.
 constexpr int32_t kReturnSuccess = 0;
 constexpr int32_t kReturnFailed = 1;
@@ -74,7 +88,7 @@ void CrashPoint() {
 }
 
 // A database file of the update: its new content staged beside the target,
-// and a copy of the old target to put back if the update fails.
+// and a second name of the old target to put back if the update fails.
 struct StagedFile {
   fs::path staged;
   fs::path target;
@@ -131,6 +145,37 @@ bool ReadWhole(const fs::path& path, std::string* bytes) {
   if (!in) return false;
   bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !in.bad();
+}
+
+// Writes bytes to a new file at path, flushed to the disk.  False with
+// *error set, and nothing left at path, on failure.
+bool WriteFileDurably(const fs::path& path, const std::string& bytes, uint32_t* error) {
+  DurableFile file;
+  return file.Create(path, error) && file.Append(bytes.data(), bytes.size(), error) &&
+         file.Commit(error);
+}
+
+// Copies from to a new file at to, flushed to the disk, one piece at a
+// time.  False with *error set, and nothing left at to, on failure:
+// kSetupDataInvalid when from cannot be read.
+bool CopyFileDurably(const fs::path& from, const fs::path& to, uint32_t* error) {
+  std::ifstream in(from, std::ios::binary);
+  if (!in) {
+    *error = kSetupDataInvalid;
+    return false;
+  }
+  const std::unique_ptr<char[]> piece(new char[kCopyPiece]);
+  DurableFile file;
+  if (!file.Create(to, error)) return false;
+  while (in) {
+    in.read(piece.get(), kCopyPiece);
+    if (in.bad()) {
+      *error = kSetupDataInvalid;
+      return false;
+    }
+    if (!file.Append(piece.get(), static_cast<size_t>(in.gcount()), error)) return false;
+  }
+  return file.Commit(error);
 }
 
 // path with a suffix of ours, beside it.
@@ -238,30 +283,33 @@ void RemoveLeftovers(const fs::path& folder) {
 }
 
 // Stages the database file from: its new content beside its target in the
-// database folder, and a copy of the old target, if there is one, to put
-// back should the update fail.  False with *failure set: kSetupDataInvalid
-// when a file cannot be read, the Windows error when one cannot be written.
+// database folder, and a second name for the old target, if there is one,
+// to put back should the update fail.  False with *failure set:
+// kSetupDataInvalid when a file cannot be read, the Windows error when one
+// cannot be written.
 bool StageDatabaseFile(const fs::path& from, const fs::path& database,
                        std::vector<StagedFile>* staged, uint32_t* failure) {
   StagedFile file;
   file.target = database / from.filename();
   file.staged = Beside(file.target, kStagedSuffix);
-  std::string bytes;
-  std::string old;
   std::error_code error;
-  *failure = kSetupDataInvalid;
-  if (!ReadWhole(from, &bytes)) return false;
   if (fs::exists(file.target, error)) {
-    if (!fs::is_regular_file(file.target, error)) return false;
+    if (!fs::is_regular_file(file.target, error)) {
+      *failure = kSetupDataInvalid;
+      return false;
+    }
     file.backup = Beside(file.target, kBackupSuffix);
-    if (!ReadWhole(file.target, &old)) return false;
   }
   // Recorded first, so that a failure removes what was begun.
   staged->push_back(file);
   CrashPoint();
-  if (!WriteFileDurably(file.staged, bytes, failure)) return false;
+  if (!CopyFileDurably(from, file.staged, failure)) return false;
   CrashPoint();
-  if (!file.backup.empty() && !WriteFileDurably(file.backup, old, failure)) return false;
+  // A hard link costs no copy; a volume without them gets a copy.
+  if (!file.backup.empty()) {
+    fs::create_hard_link(file.target, file.backup, error);
+    if (error && !CopyFileDurably(file.target, file.backup, failure)) return false;
+  }
   CrashPoint();
   return true;
 }

@@ -44,21 +44,48 @@ std::filesystem::path HostPath(const std::string& path) {
   return platform::ToPosixPath(path.c_str());
 }
 
-bool WriteFileDurably(const std::filesystem::path& path, const std::string& bytes,
-                      uint32_t* error) {
+DurableFile::~DurableFile() { Discard(); }
+
+bool DurableFile::Create(const std::filesystem::path& path, uint32_t* error) {
+  Discard();
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
     *error = platform::ErrnoToWinError(errno);
     return false;
   }
-  bool ok = platform::WriteAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
-  const int saved = errno;
-  ok = close(fd) == 0 && ok;
+  handle_ = fd;
+  path_ = path;
+  return true;
+}
+
+bool DurableFile::Append(const char* data, size_t size, uint32_t* error) {
+  if (platform::WriteAll(static_cast<int>(handle_), data, size)) return true;
+  *error = platform::ErrnoToWinError(errno);
+  Discard();
+  return false;
+}
+
+bool DurableFile::Commit(uint32_t* error) {
+  const int fd = static_cast<int>(handle_);
+  handle_ = kNone;
+  bool ok = fsync(fd) == 0;
+  int saved = errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    saved = errno;
+  }
   if (!ok) {
     *error = platform::ErrnoToWinError(saved);
-    unlink(path.c_str());
+    unlink(path_.c_str());
   }
   return ok;
+}
+
+void DurableFile::Discard() {
+  if (handle_ == kNone) return;
+  close(static_cast<int>(handle_));
+  handle_ = kNone;
+  unlink(path_.c_str());
 }
 
 bool MoveOver(const std::filesystem::path& from, const std::filesystem::path& to, uint32_t* error) {

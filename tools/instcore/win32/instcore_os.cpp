@@ -24,31 +24,59 @@ void KillThisProcess() {
 
 std::filesystem::path HostPath(const std::string& path) { return path; }
 
-bool WriteFileDurably(const std::filesystem::path& path, const std::string& bytes,
-                      uint32_t* error) {
+DurableFile::~DurableFile() { Discard(); }
+
+bool DurableFile::Create(const std::filesystem::path& path, uint32_t* error) {
+  Discard();
   HANDLE handle = CreateFileA(path.string().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     *error = GetLastError();
     return false;
   }
-  size_t done = 0;
-  bool ok = true;
-  while (ok && done < bytes.size()) {
-    const DWORD piece =
-        static_cast<DWORD>(bytes.size() - done < (1u << 30) ? bytes.size() - done : (1u << 30));
+  handle_ = reinterpret_cast<intptr_t>(handle);
+  path_ = path;
+  return true;
+}
+
+bool DurableFile::Append(const char* data, size_t size, uint32_t* error) {
+  HANDLE handle = reinterpret_cast<HANDLE>(handle_);
+  while (size > 0) {
+    const DWORD piece = static_cast<DWORD>(size < (1u << 30) ? size : (1u << 30));
     DWORD written = 0;
-    ok = WriteFile(handle, bytes.data() + done, piece, &written, nullptr) && written > 0;
-    done += written;
+    if (!WriteFile(handle, data, piece, &written, nullptr) || written == 0) {
+      const DWORD reason = GetLastError();
+      *error = reason != ERROR_SUCCESS ? reason : ERROR_WRITE_FAULT;
+      Discard();
+      return false;
+    }
+    data += written;
+    size -= written;
   }
-  ok = ok && FlushFileBuffers(handle);
-  const DWORD saved = GetLastError();
-  ok = CloseHandle(handle) && ok;
+  return true;
+}
+
+bool DurableFile::Commit(uint32_t* error) {
+  HANDLE handle = reinterpret_cast<HANDLE>(handle_);
+  handle_ = kNone;
+  bool ok = FlushFileBuffers(handle);
+  DWORD saved = GetLastError();
+  if (!CloseHandle(handle) && ok) {
+    ok = false;
+    saved = GetLastError();
+  }
   if (!ok) {
     *error = saved;
-    DeleteFileA(path.string().c_str());
+    DeleteFileA(path_.string().c_str());
   }
   return ok;
+}
+
+void DurableFile::Discard() {
+  if (handle_ == kNone) return;
+  CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  handle_ = kNone;
+  DeleteFileA(path_.string().c_str());
 }
 
 bool MoveOver(const std::filesystem::path& from, const std::filesystem::path& to, uint32_t* error) {
