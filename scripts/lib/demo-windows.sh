@@ -71,7 +71,8 @@ key="$(sed -n 's/^QDBUPD_SIGNING_KEY_FILE:INTERNAL=//p' "$build/CMakeCache.txt")
 archive="$demo/qdbupdate-12AB35-01.exe"
 echo "\$ scripts/make-update --database database --qdb 12AB35-01 --setup 1110 --key $(basename "$key")"
 QDBUPD_QDBPACK="$qdbpack" QDBUPD_QDBSIGN="$build/host-tools/tools/qdbsign/qdbsign" \
-  "$root/scripts/make-update" --program "$program" --database "$demo/database" \
+  "$root/scripts/make-update" --program "$program" \
+  --plugin "$build/tools/update-archive/qdbarchive.dll" --database "$demo/database" \
   --qdb 12AB35-01 --setup 1110 --key "$key" -o "$archive"
 echo
 folder="$(windows "$demo")\\Pelnor 4"

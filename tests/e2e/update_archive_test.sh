@@ -4,9 +4,10 @@
 # sample installation with the reference setup library.  Every run has a
 # virtual display and a time limit, so a window shown by mistake (by the
 # archive, or by the program despite /silent) fails the test instead of
-# passing unseen.
+# passing unseen.  Faults are real: a full and a read-only temporary folder
+# (tmpfs mounts: the test runs as root), runs killed by their process ids.
 #
-#   update_archive_test.sh WINE_RUN PREFIX QDBUPD_EXE INSTCORE_DLL QDBPACK QDBSIGN KEY
+#   update_archive_test.sh WINE_RUN PREFIX QDBUPD_EXE PLUGIN_DLL INSTCORE_DLL QDBPACK QDBSIGN KEY
 #
 # PREFIX is a wine prefix for this test alone: its server is stopped before
 # and after.  KEY is the key the program was signed with.
@@ -14,9 +15,9 @@
 
 set -uo pipefail
 
-[ $# -eq 7 ] || { echo "usage: $0 WINE_RUN PREFIX QDBUPD_EXE INSTCORE_DLL QDBPACK QDBSIGN KEY" >&2; exit 2; }
-wine_run="$1" prefix="$2" program="$3" instcore="$4" key="$7"
-export QDBUPD_QDBPACK="$5" QDBUPD_QDBSIGN="$6"
+[ $# -eq 8 ] || { echo "usage: $0 WINE_RUN PREFIX QDBUPD_EXE PLUGIN_DLL INSTCORE_DLL QDBPACK QDBSIGN KEY" >&2; exit 2; }
+wine_run="$1" prefix="$2" program="$3" plugin="$4" instcore="$5" key="$8"
+export QDBUPD_QDBPACK="$6" QDBUPD_QDBSIGN="$7"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 
 for tool in Xvfb xdotool makensis 7zz osslsigncode openssl; do
@@ -27,8 +28,10 @@ source "$root/scripts/lib/wine-display.sh"
 
 work="$(mktemp -d)"
 qdbupd_xvfb_pid=""
+mounted=""
 cleanup() {
   qdbupd_stop_wine_server "$prefix"
+  [ -z "$mounted" ] || umount "$mounted"
   [ -n "$qdbupd_xvfb_pid" ] && kill "$qdbupd_xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
@@ -50,9 +53,11 @@ drive_c="$prefix/drive_c"
 mkdir -p "$work/db" "$work/out"
 echo "QDB database 12AB35-01" >"$work/db/main.qdb"
 head -c 200000 /dev/zero | tr '\0' 'q' >"$work/db/signatures.qdb"
+# Data that is already compressed: LZMA cannot shrink it.
+head -c 1500000 /dev/urandom >"$work/db/packed.qdb"
 make_update() {
-  "$root/scripts/make-update" --program "$program" --database "$work/db" --qdb 12AB35-01 \
-    --setup 1110 --refuse 1000 --key "$key" "$@"
+  "$root/scripts/make-update" --program "$program" --plugin "$plugin" --database "$work/db" \
+    --qdb 12AB35-01 --setup 1110 --refuse 1000 --key "$key" "$@"
 }
 make_update -o "$work/update.exe" >"$work/make.log" 2>&1 || fail "make-update: $(cat "$work/make.log")"
 archive="$work/update.exe"
@@ -61,6 +66,15 @@ cmp -s "$archive" "$work/again.exe" || fail "two make-update runs on the same in
 (cd "$work/out" && make_update >/dev/null 2>&1) && [ -f "$work/out/qdbupdate-12AB35-01.exe" ] ||
   fail "make-update without -o does not write qdbupdate-12AB35-01.exe"
 ok "make-update: $(cat "$work/make.log"); a second run gives the same bytes"
+
+# method NAME: how the archive keeps the database file NAME (7-Zip's word).
+method() {
+  7zz l -slt "$archive" | sed -n "\|^Path = .*/qdb/$1\$|,/^\$/s/^Method = //p"
+}
+[ "$(method packed.qdb)" = Copy ] || fail "the compressed database file is not stored: $(method packed.qdb)"
+[[ "$(method signatures.qdb)" == LZMA* ]] ||
+  fail "the signature text is not compressed: $(method signatures.qdb)"
+ok "packing: already compressed data stored, signature text compressed with LZMA"
 
 # Bad input: a clear message, exit 1, and no file left behind.
 cp "$instcore" "$work/unsigned.exe"
@@ -71,8 +85,8 @@ mkdir -p "$work/empty/sub"
 while IFS='|' read -r what args; do
   rm -rf "$work/bad" && mkdir "$work/bad"
   # shellcheck disable=SC2086
-  "$root/scripts/make-update" --program "$program" --database "$work/db" --qdb 12AB35-01 \
-    --setup 1110 $args -o "$work/bad/update.exe" >"$work/bad.log" 2>&1 </dev/null
+  "$root/scripts/make-update" --program "$program" --plugin "$plugin" --database "$work/db" \
+    --qdb 12AB35-01 --setup 1110 $args -o "$work/bad/update.exe" >"$work/bad.log" 2>&1 </dev/null
   code=$?
   [ "$code" -eq 1 ] || fail "make-update with $what: exit $code, want 1: $(cat "$work/bad.log")"
   [ -z "$(ls -A "$work/bad")" ] || fail "make-update with $what left $(ls -A "$work/bad")"
@@ -82,6 +96,8 @@ done <<EOF
 a missing program|--program $work/missing.exe
 an unsigned program|--program $work/unsigned.exe
 a program signed with another key|--program $work/other.exe --key $key
+a missing plug-in|--plugin $work/missing.dll
+a plug-in for another machine|--plugin $work/db/main.qdb
 a missing database folder|--database $work/missing
 a database folder without files|--database $work/empty
 an unreadable version|--qdb 12AB35-0x
@@ -111,7 +127,8 @@ install() {
 updated() {
   grep -q '^part.qdb=qdb-12AB3501' "$install_dir/setup/setup.ini" &&
     cmp -s "$work/db/main.qdb" "$install_dir/qdb/main.qdb" &&
-    cmp -s "$work/db/signatures.qdb" "$install_dir/qdb/signatures.qdb"
+    cmp -s "$work/db/signatures.qdb" "$install_dir/qdb/signatures.qdb" &&
+    cmp -s "$work/db/packed.qdb" "$install_dir/qdb/packed.qdb"
 }
 unchanged() {
   cmp -s "$work/setup.ini.before" "$install_dir/setup/setup.ini" &&
@@ -129,8 +146,13 @@ use_temp() {
   tool reg.exe add 'HKCU\Environment' /v TEMP /d "$1" /f &&
     tool reg.exe add 'HKCU\Environment' /v TMP /d "$1" /f || fail "cannot set TEMP to $1"
 }
-# Nothing of a run is left in the temporary folders.
-left_over() { find "$temp_dir" "$drive_c/windows/temp" -mindepth 1 2>/dev/null | head -n 3; }
+# Nothing of a run is left in the temporary folders, but what belongs to
+# the live runs named in $live.
+live=""
+left_over() {
+  find "$temp_dir" "$drive_c/windows/temp" -mindepth 1 -maxdepth 1 2>/dev/null |
+    grep -vxF -e "${live:-/}" | head -n 3
+}
 
 # run WANT ARCHIVE ARGS...: one silent-or-not run that must end by itself
 # within the time limit with exit code WANT.
@@ -152,16 +174,24 @@ updated || fail "the update did not install: $(cat "$install_dir/setup/setup.ini
 run 1 "$archive" /silent
 ok "the archive updates (exit 0), then says already current (exit 1); nothing shown, nothing left in TEMP"
 
+# box_run WANT TITLE ARCHIVE ARGS...: a run by hand whose box, titled
+# TITLE, comes up; OK is pressed, and the run ends with WANT.
+box_run() {
+  local want="$1" title="$2" run_archive="$3" window pid code
+  shift 3
+  "$wine_run" --prefix "$prefix" "$run_archive" "$@" >/dev/null 2>&1 &
+  pid=$!
+  window="$(timeout 60 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)"
+  [ -n "$window" ] || { kill "$pid"; fail "$(basename "$run_archive") $*: no box titled \"$title\""; }
+  xdotool windowfocus --sync "$window" key Return
+  timeout 60 tail --pid="$pid" -f /dev/null || fail "$(basename "$run_archive") $*: still running after OK"
+  wait "$pid"
+  code=$?
+  [ "$code" -eq "$want" ] || fail "$(basename "$run_archive") $*: exit $code, want $want"
+}
+
 # /lang cze reaches the program: its box comes up titled in Czech.
-"$wine_run" --prefix "$prefix" "$archive" /lang cze >/dev/null 2>&1 &
-pid=$!
-window="$(timeout 60 xdotool search --sync --onlyvisible --name '^Zpr.*va$' | head -n 1)"
-[ -n "$window" ] || { kill "$pid"; fail "/lang cze: no box titled \"Zpráva\""; }
-xdotool windowfocus --sync "$window" key Return
-timeout 60 tail --pid="$pid" -f /dev/null || fail "/lang cze: still running after OK"
-wait "$pid"
-code=$?
-[ "$code" -eq 1 ] || fail "/lang cze: exit $code, want 1"
+box_run 1 'Zpr.*va' "$archive" /lang cze
 ok "/lang cze: the program's box \"Zpráva\", OK pressed, exit 1"
 
 install xyz
@@ -171,12 +201,22 @@ run 0 "$archive" /silent /oem xyz
 updated || fail "/oem xyz: the update did not install"
 ok "/oem xyz reaches the program: an OEM installation is not found without it (4) and updates with it (0)"
 
-for temp in 'C:\temp with spaces\user one' 'C:\users\Юзер\Temp'; do
+# TEMP in a path with spaces, in a script the code page cannot hold, and
+# too long for the program's paths below it (with the plug-in still below
+# it, and not even that): the update installs, through %WINDIR%\Temp where
+# the program's paths would not fit.
+long_temp() {  # long_temp LENGTH: a folder below C:\ whose path has LENGTH characters
+  local path='C:\temp'
+  while [ ${#path} -lt "$1" ]; do path="$path\abcdefghijklmnopqrstuvwxyz"; done
+  echo "${path:0:$1}"
+}
+for temp in 'C:\temp with spaces\user one' 'C:\users\Юзер\Temp' "$(long_temp 225)" \
+            "$(long_temp 245)"; do
   use_temp "$temp"
   install
   run 0 "$archive" /silent
   updated || fail "TEMP $temp: the update did not install"
-  ok "TEMP $temp: updated, the folder removed"
+  ok "TEMP ${temp:0:40}... (${#temp} characters): updated, the folder removed"
 done
 use_temp 'C:\users\Public\Temp'
 
@@ -201,19 +241,96 @@ for args in "damaged.exe /silent" "damaged.exe /silent /NCRC" "damaged.exe /NCRC
 done
 ok "a damaged archive (also with /NCRC, also without /silent) and a truncated one exit 2, show nothing and change nothing"
 
+# rebuild PAYLOAD OUT: an archive of the files of PAYLOAD, all compressed,
+# as make-update would make it of them.
+source "$root/scripts/lib/pe-header.sh"
+rebuild() {
+  local target=x86-unicode
+  [ "$(qdbupd_pe_machine "$program")" = 8664 ] && target=amd64-unicode
+  mkdir -p "$work/plugins" && cp "$plugin" "$work/plugins/qdbarchive.dll"
+  makensis -V1 -NOCONFIG -NOCD "-DTARGET=$target" "-DPACKED=$1" "-DPLUGINS=$work/plugins" \
+    -DLONGEST_PATH=32 "-DOUT_FILE=$2" -DQDB_VERSION=12AB35-01 \
+    "$root/tools/update-archive/qdbupdate.nsi" >"$work/makensis.log" 2>&1 ||
+    fail "cannot build $(basename "$2"): $(cat "$work/makensis.log")"
+}
+7zz x -y -bd "-o$work/unpacked" "$archive" >/dev/null || fail "7-Zip cannot unpack the archive"
+payload="$(find "$work/unpacked" -mindepth 1 -maxdepth 1 -type d ! -name '$PLUGINSDIR')"
+
+# --- when the archive cannot run the program -----------------------------------
+# Started by hand, it shows the program's message for a broken archive, in
+# the program's language; with /silent nothing.  Exit code 2 either way,
+# and nothing changes.
+cp -R "$payload" "$work/without"
+rm "$work/without/qdbupd.exe"
+rebuild "$work/without" "$work/without.exe"
+install
+box_run 2 Error "$work/without.exe"
+box_run 2 Chyba "$work/without.exe" /lang cze
+run 2 "$work/without.exe" /silent
+unchanged || fail "an archive without its program changed the installation"
+ok "an archive without its program: box \"Error\" (\"Chyba\" with /lang cze), none with /silent, exit 2"
+
+# mount_temp OPTIONS: TEMP is a new tmpfs mounted with OPTIONS.
+mount_temp() {
+  use_temp 'C:\small temp'
+  mount -t tmpfs -o "$1" tmpfs "$temp_dir" || fail "cannot mount a tmpfs on $temp_dir"
+  mounted="$temp_dir"
+}
+unmount_temp() { umount "$mounted" && mounted="" || fail "cannot unmount $mounted"; }
+# No room: the plug-in fits, the payload does not.
+mount_temp "size=$(( $(stat -c %s "$plugin") / 1024 + 512 ))k"
+box_run 2 Error "$archive"
+run 2 "$archive" /silent
+unchanged || fail "an archive without room changed the installation"
+unmount_temp
+ok "no room in TEMP: box \"Error\", none with /silent, exit 2, nothing changed"
+# A read-only TEMP: the system's temporary folder serves instead.
+mount_temp size=1m,ro
+run 0 "$archive" /silent
+updated || fail "read-only TEMP: the update did not install"
+unmount_temp
+use_temp 'C:\users\Public\Temp'
+ok "read-only TEMP: updated through %WINDIR%\\Temp, nothing left"
+
+# --- a killed run ------------------------------------------------------------
+# A run by hand waits at its box ("already up to date") with its folder
+# unpacked.  A second run beside it leaves that folder alone; killed, the
+# first leaves its folder and NSIS's plug-in folder, and the next run
+# removes both.
+install
+run 0 "$archive" /silent
+"$wine_run" --prefix "$prefix" "$archive" >/dev/null 2>&1 &
+first=$!
+window="$(timeout 60 xdotool search --sync --onlyvisible --name '^Message$' | head -n 1)"
+[ -n "$window" ] || { kill "$first"; fail "a run by hand shows no box"; }
+live="$(find "$temp_dir" -mindepth 1 -maxdepth 1 | sort)"
+[ -f "$(find "$temp_dir" -maxdepth 2 -name qdbupd.exe | head -n 1)" ] ||
+  fail "no storage folder while the program runs: $live"
+run 1 "$archive" /silent
+[ "$(find "$temp_dir" -mindepth 1 -maxdepth 1 | sort)" = "$live" ] ||
+  fail "a second run touched the live run's files: $live"
+# The archive by its path, the program by its storage folder's name.
+mapfile -t pids < <(pgrep -f "$archive|qdbupdate-[0-9A-F]{8}.qdbupd\.exe")
+[ ${#pids[@]} -ge 2 ] || fail "cannot find the processes of the run to kill"
+kill -9 "${pids[@]}"
+wait "$first"
+live=""
+killed_left="$(left_over)"
+[ -n "$killed_left" ] || fail "a killed run left nothing to remove (was it killed?)"
+run 1 "$archive" /silent
+ok "a killed run left $(echo "$killed_left" | xargs -n1 basename | paste -sd ' '); the next run removed it, and a run beside a live one left that alone"
+
 # --- the check before publishing -------------------------------------------
 "$root/scripts/check-update" "$archive" --key "$key" >"$work/check.log" 2>&1 ||
   fail "check-update refuses a good archive: $(cat "$work/check.log")"
 ok "check-update accepts the archive"
 
-"$root/scripts/make-update" --program "$work/other.exe" --database "$work/db" --qdb 12AB35-01 \
-  --setup 1110 -o "$work/other-update.exe" >/dev/null 2>&1 || fail "make-update without --key"
-7zz x -y -bd "-o$work/unpacked" "$archive" >/dev/null || fail "7-Zip cannot unpack the archive"
-payload="$(find "$work/unpacked" -mindepth 1 -maxdepth 1 -type d ! -name '$PLUGINSDIR')"
-flip "$payload/prod-ed_beta.qdu" 40
-makensis -V1 -NOCONFIG -NOCD -DTARGET=x86-unicode "-DPAYLOAD=$payload" "-DOUT_FILE=$work/altered.exe" \
-  -DQDB_VERSION=12AB35-01 "$root/tools/update-archive/qdbupdate.nsi" >/dev/null ||
-  fail "cannot rebuild the archive with an altered package"
+"$root/scripts/make-update" --program "$work/other.exe" --plugin "$plugin" --database "$work/db" \
+  --qdb 12AB35-01 --setup 1110 -o "$work/other-update.exe" >/dev/null 2>&1 ||
+  fail "make-update without --key"
+cp -R "$payload" "$work/altered"
+flip "$work/altered/prod-ed_beta.qdu" 40
+rebuild "$work/altered" "$work/altered.exe"
 for bad in "other-update.exe|qdbupd.exe" "altered.exe|prod-ed_beta.qdu"; do
   "$root/scripts/check-update" "$work/${bad%|*}" --key "$key" >"$work/check.log" 2>&1
   code=$?

@@ -26,7 +26,7 @@ add_test(NAME e2e_update_archive
   COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/update_archive_test.sh"
           "${PROJECT_SOURCE_DIR}/cmake/wine-run"
           "${CMAKE_BINARY_DIR}/wineprefix-archive"
-          "$<TARGET_FILE:qdbupd>" "$<TARGET_FILE:instcore>"
+          "$<TARGET_FILE:qdbupd>" "$<TARGET_FILE:qdbarchive>" "$<TARGET_FILE:instcore>"
           "${QDBUPD_QDBPACK}" "${QDBUPD_QDBSIGN}"
           "${QDBUPD_SIGNING_KEY_FILE}")
 set_tests_properties(e2e_update_archive PROPERTIES

@@ -1,0 +1,100 @@
+// qdbarchive.dll: the update archive's own NSIS plug-in, built from the
+// program's sources so that the archive makes its folder and reports a
+// failure by the program's own rules, texts and language choice.
+//
+//   qdbarchive::MakeStorage TEMP FALLBACK LONGEST   pushes the new storage
+//       folder (storage_folder.h), or "" when none can be made
+//   qdbarchive::ShowBroken TAIL   shows PackageBroken's message as qdbupd
+//       would with the command tail TAIL: not with /silent, in the language
+//       of /lang or else the user's
+//
+// The archive calls MakeStorage before it unpacks anything, so the plug-in
+// is on the disk before the payload can fill it.
+
+#include <windows.h>
+// After windows.h:
+#include <nsis/pluginapi.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "run/broken_update.h"
+#include "storage_folder.h"
+
+namespace {
+
+// The next argument of the call; empty when the stack has none.
+std::wstring PopArgument() {
+  std::vector<wchar_t> text(g_stringsize + 1, L'\0');
+  if (popstringn(text.data(), static_cast<int>(text.size())) != 0) return L"";
+  return text.data();
+}
+
+// text in the ANSI code page, as Windows hands a program its command line.
+std::string ToAnsi(const std::wstring& text) {
+  const int count = static_cast<int>(text.size());
+  const int bytes =
+      WideCharToMultiByte(CP_ACP, 0, text.data(), count, nullptr, 0, nullptr, nullptr);
+  std::string ansi(bytes > 0 ? static_cast<size_t>(bytes) : 0, '\0');
+  if (bytes > 0) {
+    WideCharToMultiByte(CP_ACP, 0, text.data(), count, ansi.data(), bytes, nullptr, nullptr);
+  }
+  return ansi;
+}
+
+// What NSIS hands every call, for the plug-in API's stack functions.
+void TakeCall(int stringSize, wchar_t* variables, stack_t** stackTop) {
+  g_stringsize = static_cast<unsigned int>(stringSize);
+  g_stacktop = stackTop;
+  g_variables = variables;
+}
+
+HMODULE ThisModule() {
+  HMODULE self = nullptr;
+  GetModuleHandleExW(
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+      reinterpret_cast<LPCWSTR>(&ThisModule), &self);
+  return self;
+}
+
+// NSIS keeps a plug-in that registers a callback loaded until the archive
+// ends: the loaded file marks the plug-in folder as a live run's.
+UINT_PTR StayLoaded(enum NSPIM) { return 0; }
+
+}  // namespace
+
+// The plug-in's own entry, which has nothing to do.  Defined here so that
+// the linker does not take one from a library on the link line (Crypto++
+// carries a DllMain of its own).
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
+
+extern "C" __declspec(dllexport) void __cdecl MakeStorage(HWND, int stringSize, wchar_t* variables,
+                                                          stack_t** stackTop,
+                                                          extra_parameters* extra) {
+  TakeCall(stringSize, variables, stackTop);
+  if (extra != nullptr) (void)extra->RegisterPluginCallback(ThisModule(), StayLoaded);
+  std::wstring folder;
+  try {
+    const std::wstring temp = PopArgument();
+    const std::wstring fallback = PopArgument();
+    const size_t longest = static_cast<size_t>(myatou(PopArgument().c_str()));
+    folder = qdbupd::update_archive::MakeStorageFolder(temp, fallback, longest);
+  } catch (...) {
+    folder.clear();  // no memory: no folder
+  }
+  pushstring(folder.c_str());
+}
+
+extern "C" __declspec(dllexport) void __cdecl ShowBroken(HWND, int stringSize, wchar_t* variables,
+                                                         stack_t** stackTop, extra_parameters*) {
+  TakeCall(stringSize, variables, stackTop);
+  std::string tail;
+  try {
+    tail = ToAnsi(PopArgument());
+  } catch (...) {
+    tail.clear();
+  }
+  (void)qdbupd::ReportBrokenUpdate(reinterpret_cast<qdbupd::platform::ModuleHandle>(ThisModule()),
+                                   tail.c_str());
+}
