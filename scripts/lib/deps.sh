@@ -33,7 +33,7 @@ qdbupd_apt_install() {
 
 qdbupd_fuzz_packages=(clang-14 libclang-rt-14-dev)
 qdbupd_coverage_packages=(gcovr)
-qdbupd_bench_packages=(libbenchmark-dev libssl-dev)
+qdbupd_bench_packages=(libbenchmark-dev libssl-dev time bc)
 
 qdbupd_install_fuzz_deps() { qdbupd_apt_install "${qdbupd_fuzz_packages[@]}"; }
 qdbupd_install_coverage_deps() { qdbupd_apt_install "${qdbupd_coverage_packages[@]}"; }

@@ -53,7 +53,7 @@ drive_c="$prefix/drive_c"
 mkdir -p "$work/db" "$work/out"
 echo "QDB database 12AB35-01" >"$work/db/main.qdb"
 head -c 200000 /dev/zero | tr '\0' 'q' >"$work/db/signatures.qdb"
-# Data that is already compressed: LZMA cannot shrink it.
+# Data that is already compressed: no compressor shrinks it.
 head -c 1500000 /dev/urandom >"$work/db/packed.qdb"
 make_update() {
   "$root/scripts/make-update" --program "$program" --plugin "$plugin" --database "$work/db" \
@@ -72,9 +72,9 @@ method() {
   7zz l -slt "$archive" | sed -n "\|^Path = .*/qdb/$1\$|,/^\$/s/^Method = //p"
 }
 [ "$(method packed.qdb)" = Copy ] || fail "the compressed database file is not stored: $(method packed.qdb)"
-[[ "$(method signatures.qdb)" == LZMA* ]] ||
+[ "$(method signatures.qdb)" = Deflate ] ||
   fail "the signature text is not compressed: $(method signatures.qdb)"
-ok "packing: already compressed data stored, signature text compressed with LZMA"
+ok "packing: already compressed data stored, signature text compressed"
 
 # Bad input: a clear message, exit 1, and no file left behind.
 cp "$instcore" "$work/unsigned.exe"
@@ -241,14 +241,14 @@ for args in "damaged.exe /silent" "damaged.exe /silent /NCRC" "damaged.exe /NCRC
 done
 ok "a damaged archive (also with /NCRC, also without /silent) and a truncated one exit 2, show nothing and change nothing"
 
-# rebuild PAYLOAD OUT: an archive of the files of PAYLOAD, all compressed,
-# as make-update would make it of them.
+# rebuild PAYLOAD OUT: an archive of the files of PAYLOAD, as make-update
+# would make it of them.
 source "$root/scripts/lib/pe-header.sh"
 rebuild() {
   local target=x86-unicode
   [ "$(qdbupd_pe_machine "$program")" = 8664 ] && target=amd64-unicode
   mkdir -p "$work/plugins" && cp "$plugin" "$work/plugins/qdbarchive.dll"
-  makensis -V1 -NOCONFIG -NOCD "-DTARGET=$target" "-DPACKED=$1" "-DPLUGINS=$work/plugins" \
+  makensis -V1 -NOCONFIG -NOCD "-DTARGET=$target" "-DPAYLOAD=$1" "-DPLUGINS=$work/plugins" \
     -DLONGEST_PATH=32 "-DOUT_FILE=$2" -DQDB_VERSION=12AB35-01 \
     "$root/tools/update-archive/qdbupdate.nsi" >"$work/makensis.log" 2>&1 ||
     fail "cannot build $(basename "$2"): $(cat "$work/makensis.log")"

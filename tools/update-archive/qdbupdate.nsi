@@ -14,10 +14,7 @@
 ;
 ; scripts/make-update compiles it with makensis and these defines:
 ;   TARGET        x86-unicode or amd64-unicode (the program's own machine)
-;   PACKED        the folder of files to compress: qdbupd.exe,
-;                 prod-ed_*.qdu, qdb\...
-;   STORED        (when there are any) the folder of database files to store
-;                 as they are, below qdb\ as well
+;   PAYLOAD       the folder to pack: qdbupd.exe, prod-ed_*.qdu, qdb\...
 ;   PLUGINS       the folder that holds qdbarchive.dll, built for TARGET
 ;   LONGEST_PATH  the bytes of the longest path below the storage folder
 ;   OUT_FILE      the archive to write
@@ -25,9 +22,10 @@
 
 Unicode true
 Target ${TARGET}
-; Each file compressed on its own, so that what LZMA cannot shrink is stored
-; and unpacks at the speed of a copy.
-SetCompressor /FINAL lzma
+; Each file compressed on its own with zlib, which unpacks at about the
+; speed of a copy, and stored where that would not make it smaller
+; (SetCompress auto): a database is mostly compressed data already.
+SetCompressor /FINAL zlib
 ; No file times in the archive, so that one set of inputs gives one archive.
 SetDateSave off
 ; The integrity check cannot be switched off with /NCRC: a damaged archive
@@ -86,12 +84,7 @@ Section
 
   ClearErrors
   SetOutPath $storage
-!ifdef STORED
-  SetCompress off
-  File /r "${STORED}\*.*"
-!endif
-  SetCompress auto
-  File /r "${PACKED}\*.*"
+  File /r "${PAYLOAD}\*.*"
   ${If} ${Errors}
     Call ReportBroken
     Return
