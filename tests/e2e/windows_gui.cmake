@@ -31,3 +31,11 @@ add_test(NAME e2e_update_archive
           "${QDBUPD_SIGNING_KEY_FILE}")
 set_tests_properties(e2e_update_archive PROPERTIES
   LABELS "e2e;gui" TIMEOUT 900 SKIP_RETURN_CODE 77)
+
+# The manifest and the version information of qdbupd.exe, as Explorer
+# reads them.
+add_test(NAME e2e_program_resources
+  COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/program_resources_test.sh"
+          "$<TARGET_FILE:qdbupd>" "${PROJECT_VERSION}")
+set_tests_properties(e2e_program_resources PROPERTIES
+  LABELS "e2e" TIMEOUT 60 SKIP_RETURN_CODE 77)
