@@ -305,8 +305,11 @@ bool StageDatabaseFile(const fs::path& from, const fs::path& database,
   CrashPoint();
   if (!CopyFileDurably(from, file.staged, failure)) return false;
   CrashPoint();
-  // A hard link costs no copy; a volume without them gets a copy.
+  // A hard link costs no copy; a volume without them gets a copy.  A
+  // backup left by an earlier update goes first: it may be a second name of
+  // the target.
   if (!file.backup.empty()) {
+    fs::remove(file.backup, error);
     fs::create_hard_link(file.target, file.backup, error);
     if (error && !CopyFileDurably(file.target, file.backup, failure)) return false;
   }

@@ -32,8 +32,9 @@ class DurableFile {
   DurableFile(const DurableFile&) = delete;
   DurableFile& operator=(const DurableFile&) = delete;
 
-  // Creates the file at path, replacing one left there.  False with *error
-  // set (a Windows error code) when it cannot be made.
+  // Creates the file at path.  A file left there is removed first, never
+  // written through: it may be a second name of a live file.  False with
+  // *error set (a Windows error code) when it cannot be made.
   bool Create(const std::filesystem::path& path, uint32_t* error);
   // Writes size bytes at the end.  False with *error set on failure.
   bool Append(const char* data, size_t size, uint32_t* error);

@@ -48,7 +48,8 @@ DurableFile::~DurableFile() { Discard(); }
 
 bool DurableFile::Create(const std::filesystem::path& path, uint32_t* error) {
   Discard();
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  (void)unlink(path.c_str());
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
     *error = platform::ErrnoToWinError(errno);
     return false;

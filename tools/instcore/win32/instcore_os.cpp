@@ -28,7 +28,8 @@ DurableFile::~DurableFile() { Discard(); }
 
 bool DurableFile::Create(const std::filesystem::path& path, uint32_t* error) {
   Discard();
-  HANDLE handle = CreateFileA(path.string().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  DeleteFileA(path.string().c_str());
+  HANDLE handle = CreateFileA(path.string().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     *error = GetLastError();
