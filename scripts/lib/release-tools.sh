@@ -1,5 +1,9 @@
-# The release tools that make-update and check-update call, and the
-# editions an update carries a package file for.  Sourced after deps.sh.
+# The release tools that make-update and check-update call, the editions
+# an update carries a package file for, and the archive's packing.  Sourced
+# after deps.sh.
+
+source "$(dirname "${BASH_SOURCE[0]}")/pe-header.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/pe-resources.sh"
 
 # The package files are prod-<edition>.qdu, one for each.
 qdbupd_editions=(ed_alpha ed_beta ed_oem ed_gamma)
@@ -18,4 +22,46 @@ qdbupd_release_tool() {
   (cd "$root" && cmake --preset native >/dev/null &&
      cmake --build --preset native --target "$name" >&2) || return 1
   echo "$root/build/native/tools/$name/$name"
+}
+
+# qdbupd_qdb_version_numbers VERSION: a QDB version as shown (12AB35-01)
+# as the four numbers of a Windows version, one for each byte
+# (18.171.53.1).
+qdbupd_qdb_version_numbers() {
+  local hex="${1/-/}"
+  echo "$((16#${hex:0:2})).$((16#${hex:2:2})).$((16#${hex:4:2})).$((16#${hex:6:2}))"
+}
+
+# qdbupd_pack_archive PAYLOAD PROGRAM PLUGIN VERSION OUT: makensis packs the
+# folder PAYLOAD into the archive OUT with the plug-in PLUGIN, for the
+# machine of the Windows program PROGRAM and with the texts of its version
+# information, naming the QDB version VERSION (as shown: 12AB35-01).
+# makensis's messages go to standard error; the status is makensis's (1
+# for a PROGRAM that is no Windows program).
+qdbupd_pack_archive() {
+  local payload="$1" program="$2" plugin="$3" version="$4" out="$5"
+  local root target plugins info longest status
+  root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+  case "$(qdbupd_pe_machine "$program")" in
+    014c) target=x86-unicode ;;
+    8664) target=amd64-unicode ;;
+    *) return 1 ;;
+  esac
+  plugins="$(mktemp -d)"
+  cp -- "$plugin" "$plugins/qdbarchive.dll"
+  info="$(qdbupd_pe_version_info "$program")"
+  # The longest path below the storage folder, in bytes (a UTF-8 name takes
+  # at least as many bytes as in any ANSI code page).
+  longest="$(cd "$payload" && find . -type f | LC_ALL=C awk '
+    { n = length($0) - 2; if (n > m) m = n } END { print m + 0 }')"
+  makensis -V1 -WX -NOCONFIG -NOCD "-DTARGET=$target" "-DPAYLOAD=$payload" \
+    "-DPLUGINS=$plugins" "-DLONGEST_PATH=$longest" "-DOUT_FILE=$out" \
+    "-DQDB_VERSION=$version" "-DQDB_NUMBERS=$(qdbupd_qdb_version_numbers "$version")" \
+    "-DCOMPANY=$(sed -n 's/^CompanyName=//p' <<<"$info")" \
+    "-DCOPYRIGHT=$(sed -n 's/^LegalCopyright=//p' <<<"$info")" \
+    "-DPRODUCT=$(sed -n 's/^ProductName=//p' <<<"$info")" \
+    "$root/tools/update-archive/qdbupdate.nsi" >&2
+  status=$?
+  rm -rf "$plugins"
+  return $status
 }

@@ -25,6 +25,8 @@ for tool in Xvfb xdotool makensis 7zz osslsigncode openssl; do
 done
 # shellcheck source=../../scripts/lib/wine-display.sh
 source "$root/scripts/lib/wine-display.sh"
+source "$root/scripts/lib/pe-header.sh"
+source "$root/scripts/lib/release-tools.sh"
 
 work="$(mktemp -d)"
 qdbupd_xvfb_pid=""
@@ -82,6 +84,12 @@ cp "$instcore" "$work/unsigned.exe"
   "$QDBUPD_QDBSIGN" sign --binary --replace --key "$work/other-key.pem" "$program" \
     -o "$work/other.exe" >/dev/null || fail "cannot sign a program with another key"
 mkdir -p "$work/empty/sub"
+# The plug-in with the other machine in its PE header.
+cp "$plugin" "$work/other-machine.dll"
+other_machine='\x4c\x01'
+[ "$(qdbupd_pe_machine "$plugin")" = 014c ] && other_machine='\x64\x86'
+printf "$other_machine" | dd of="$work/other-machine.dll" bs=1 conv=notrunc status=none \
+  seek=$(($(qdbupd_pe_header_offset "$plugin") + 4))
 while IFS='|' read -r what args; do
   rm -rf "$work/bad" && mkdir "$work/bad"
   # shellcheck disable=SC2086
@@ -97,7 +105,7 @@ a missing program|--program $work/missing.exe
 an unsigned program|--program $work/unsigned.exe
 a program signed with another key|--program $work/other.exe --key $key
 a missing plug-in|--plugin $work/missing.dll
-a plug-in for another machine|--plugin $work/db/main.qdb
+a plug-in for another machine|--plugin $work/other-machine.dll
 a missing database folder|--database $work/missing
 a database folder without files|--database $work/empty
 an unreadable version|--qdb 12AB35-0x
@@ -241,16 +249,11 @@ for args in "damaged.exe /silent" "damaged.exe /silent /NCRC" "damaged.exe /NCRC
 done
 ok "a damaged archive (also with /NCRC, also without /silent) and a truncated one exit 2, show nothing and change nothing"
 
-# rebuild PAYLOAD OUT: an archive of the files of PAYLOAD, as make-update
-# would make it of them.
-source "$root/scripts/lib/pe-header.sh"
+# rebuild PAYLOAD OUT [VERSION]: an archive of the files of PAYLOAD, as
+# make-update would make it of them, its version information naming
+# VERSION (default: 12AB35-01, what the packages offer).
 rebuild() {
-  local target=x86-unicode
-  [ "$(qdbupd_pe_machine "$program")" = 8664 ] && target=amd64-unicode
-  mkdir -p "$work/plugins" && cp "$plugin" "$work/plugins/qdbarchive.dll"
-  makensis -V1 -NOCONFIG -NOCD "-DTARGET=$target" "-DPAYLOAD=$1" "-DPLUGINS=$work/plugins" \
-    -DLONGEST_PATH=32 "-DOUT_FILE=$2" -DQDB_VERSION=12AB35-01 \
-    "$root/tools/update-archive/qdbupdate.nsi" >"$work/makensis.log" 2>&1 ||
+  qdbupd_pack_archive "$1" "$program" "$plugin" "${3:-12AB35-01}" "$2" 2>"$work/makensis.log" ||
     fail "cannot build $(basename "$2"): $(cat "$work/makensis.log")"
 }
 7zz x -y -bd "-o$work/unpacked" "$archive" >/dev/null || fail "7-Zip cannot unpack the archive"
@@ -310,20 +313,31 @@ run 1 "$archive" /silent
 [ "$(find "$temp_dir" -mindepth 1 -maxdepth 1 | sort)" = "$live" ] ||
   fail "a second run touched the live run's files: $live"
 # The archive by its path, the program by its storage folder's name.
-mapfile -t pids < <(pgrep -f "$archive|qdbupdate-[0-9A-F]{8}.qdbupd\.exe")
-[ ${#pids[@]} -ge 2 ] || fail "cannot find the processes of the run to kill"
-kill -9 "${pids[@]}"
+archive_pids="$(pgrep -f "$archive" | paste -sd ' ')"
+program_pids="$(pgrep -f 'qdbupdate-[0-9A-F]{8}.qdbupd\.exe' | paste -sd ' ')"
+[ -n "$archive_pids" ] && [ -n "$program_pids" ] ||
+  fail "cannot find the processes of the run to kill: archive '$archive_pids', program '$program_pids'"
+# shellcheck disable=SC2086
+kill -9 $archive_pids $program_pids
 wait "$first"
 live=""
-killed_left="$(left_over)"
-[ -n "$killed_left" ] || fail "a killed run left nothing to remove (was it killed?)"
+killed_left="$(left_over | xargs -n1 basename | sort | paste -sd ' ')"
+[[ "$killed_left" =~ ^ns[a-z][0-9a-f]{1,4}\.tmp\ qdbupdate-[0-9A-F]{8}$ ]] ||
+  fail "a killed run should leave its folder and its plug-in folder, not: $killed_left"
+[ -f "$(find "$temp_dir" -maxdepth 2 -name qdbarchive.dll | head -n 1)" ] ||
+  fail "the killed run's plug-in folder holds no plug-in"
+# A plug-in folder younger than 10 s may be a live run's that is about to
+# load its plug-in.
+sleep 11
 run 1 "$archive" /silent
-ok "a killed run left $(echo "$killed_left" | xargs -n1 basename | paste -sd ' '); the next run removed it, and a run beside a live one left that alone"
+ok "a killed run left $killed_left; the next run removed both, and a run beside a live one left that alone"
 
 # --- the check before publishing -------------------------------------------
 "$root/scripts/check-update" "$archive" --key "$key" >"$work/check.log" 2>&1 ||
   fail "check-update refuses a good archive: $(cat "$work/check.log")"
-ok "check-update accepts the archive"
+grep -q '^version information: .*ProductVersion=12AB35-01' "$work/check.log" ||
+  fail "check-update does not show the archive's version: $(cat "$work/check.log")"
+ok "check-update accepts the archive: $(grep '^version information' "$work/check.log")"
 
 "$root/scripts/make-update" --program "$work/other.exe" --plugin "$plugin" --database "$work/db" \
   --qdb 12AB35-01 --setup 1110 -o "$work/other-update.exe" >/dev/null 2>&1 ||
@@ -331,7 +345,9 @@ ok "check-update accepts the archive"
 cp -R "$payload" "$work/altered"
 flip "$work/altered/prod-ed_beta.qdu" 40
 rebuild "$work/altered" "$work/altered.exe"
-for bad in "other-update.exe|qdbupd.exe" "altered.exe|prod-ed_beta.qdu"; do
+rebuild "$payload" "$work/misnamed.exe" 12AB36-01
+for bad in "other-update.exe|qdbupd.exe" "altered.exe|prod-ed_beta.qdu" \
+           "misnamed.exe|version information"; do
   "$root/scripts/check-update" "$work/${bad%|*}" --key "$key" >"$work/check.log" 2>&1
   code=$?
   [ "$code" -eq 1 ] && grep -q "^FAIL: ${bad#*|}" "$work/check.log" ||

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "ansi_text.h"
 #include "platform/platform.h"
 #include "run/broken_update.h"
 #include "storage_folder.h"
@@ -29,18 +30,6 @@ std::wstring PopArgument() {
   std::vector<wchar_t> text(g_stringsize + 1, L'\0');
   if (popstringn(text.data(), static_cast<int>(text.size())) != 0) return L"";
   return text.data();
-}
-
-// text in the ANSI code page, as Windows hands a program its command line.
-std::string ToAnsi(const std::wstring& text) {
-  const int count = static_cast<int>(text.size());
-  const int bytes =
-      WideCharToMultiByte(CP_ACP, 0, text.data(), count, nullptr, 0, nullptr, nullptr);
-  std::string ansi(bytes > 0 ? static_cast<size_t>(bytes) : 0, '\0');
-  if (bytes > 0) {
-    WideCharToMultiByte(CP_ACP, 0, text.data(), count, ansi.data(), bytes, nullptr, nullptr);
-  }
-  return ansi;
 }
 
 // What NSIS hands every call, for the plug-in API's stack functions.
@@ -91,7 +80,7 @@ extern "C" __declspec(dllexport) void __cdecl ShowBroken(HWND, int stringSize, w
   TakeCall(stringSize, variables, stackTop);
   std::string tail;
   try {
-    tail = ToAnsi(PopArgument());
+    tail = qdbupd::update_archive::ToAnsi(PopArgument());
   } catch (...) {
     tail.clear();
   }

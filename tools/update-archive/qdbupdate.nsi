@@ -18,7 +18,10 @@
 ;   PLUGINS       the folder that holds qdbarchive.dll, built for TARGET
 ;   LONGEST_PATH  the bytes of the longest path below the storage folder
 ;   OUT_FILE      the archive to write
-;   QDB_VERSION   the offered database version as shown, for the caption
+;   QDB_VERSION   the offered database version as shown (12AB35-01)
+;   QDB_NUMBERS   the same as four numbers, one for each byte (18.171.53.1)
+;   COMPANY, COPYRIGHT, PRODUCT   the version information's texts of the
+;                 program inside
 
 Unicode true
 Target ${TARGET}
@@ -35,6 +38,22 @@ CRCCheck force
 SilentInstall silent
 ; The update replaces files in the program folder.
 RequestExecutionLevel admin
+; The manifest: Vista to Windows 11, sharp on a high-DPI screen, and
+; Common Controls 6 from the system's side-by-side store rather than a
+; comctl32.dll beside the archive.
+ManifestSupportedOS all
+ManifestDPIAware true
+XPStyle on
+
+; What Explorer's Properties show: the QDB version the archive carries.
+VIProductVersion ${QDB_NUMBERS}
+VIFileVersion ${QDB_NUMBERS}
+VIAddVersionKey /LANG=1033 ProductName "${PRODUCT}"
+VIAddVersionKey /LANG=1033 CompanyName "${COMPANY}"
+VIAddVersionKey /LANG=1033 LegalCopyright "${COPYRIGHT}"
+VIAddVersionKey /LANG=1033 FileDescription "QDB database update ${QDB_VERSION}"
+VIAddVersionKey /LANG=1033 FileVersion "${QDB_VERSION}"
+VIAddVersionKey /LANG=1033 ProductVersion "${QDB_VERSION}"
 
 Name "QDB update ${QDB_VERSION}"
 Caption "QDB update ${QDB_VERSION}"
@@ -47,7 +66,7 @@ OutFile "${OUT_FILE}"
 !define EXIT_PACKAGE_BROKEN 2
 ; The longest path below $TEMP that NSIS writes: its plug-in folder and the
 ; plug-in, "\nsa1234.tmp\qdbarchive.dll", within MAX_PATH - 1.
-!define LONGEST_TEMP 233
+!define LONGEST_TEMP 232
 
 Var storage
 Var tail

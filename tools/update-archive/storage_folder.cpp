@@ -7,8 +7,9 @@
 #include <cstdint>
 #include <cwchar>
 #include <cwctype>
-#include <filesystem>
 #include <initializer_list>
+
+#include "ansi_text.h"
 
 namespace qdbupd::update_archive {
 
@@ -16,6 +17,10 @@ namespace {
 
 constexpr size_t kNumberDigits = 8;
 constexpr int kNamesTried = 100;
+constexpr wchar_t kProgramFile[] = L"qdbupd.exe";
+// NSIS unpacks the plug-in into its folder a moment before it loads it: a
+// younger folder may be a live run's still.
+constexpr uint64_t kPluginFolderAge = 10;
 // Full access for the system, the administrators and the folder's owner
 // (this process's user), inherited by everything below; nothing else, and
 // nothing inherited from the folder above.
@@ -55,9 +60,9 @@ bool IsPluginFolderName(const std::wstring& name) {
          IsNumberedName(name.substr(3), L"", 1, 4, L".tmp");
 }
 
-// A lock that no run holds can be deleted; the holder's unshared handle
-// refuses that to every other process.
-bool Unheld(const std::wstring& lock) {
+// Deletes a lock that no run holds, and says whether it is gone: the
+// holder's unshared handle refuses the deletion to every other process.
+bool DeleteLockUnlessHeld(const std::wstring& lock) {
   return DeleteFileW(lock.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
@@ -81,6 +86,11 @@ bool CreatePrivateFolder(const std::wstring& path) {
   return made;
 }
 
+bool NameTaken(DWORD error) {
+  return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
+         error == ERROR_ACCESS_DENIED;
+}
+
 // A new storage folder below base with its lock held; the folder is empty
 // and lock is INVALID_HANDLE_VALUE when none could be made.
 struct NewFolder {
@@ -97,58 +107,133 @@ NewFolder MakeFolderBelow(const std::wstring& base) {
     std::swprintf(digits, kNumberDigits + 1, L"%08X", number);
     const std::wstring folder = base + L"\\" + kFolderPrefix + digits;
     HANDLE lock = CreateLock(folder + kLockSuffix);
+    // A name that is taken, or still being deleted (access denied), gives
+    // way to the next; any other failure ends the search.
     if (lock == INVALID_HANDLE_VALUE) {
-      if (GetLastError() == ERROR_FILE_EXISTS) continue;
+      if (NameTaken(GetLastError())) continue;
       return {};
     }
     if (CreatePrivateFolder(folder)) return {folder, lock};
     const DWORD error = GetLastError();
     CloseHandle(lock);
-    if (error != ERROR_ALREADY_EXISTS) return {};
+    if (!NameTaken(error)) return {};
   }
   return {};
+}
+
+// Opens folder itself, not what a link in its place points to, and keeps
+// everyone from renaming or deleting it while the handle is open: while it
+// is held, a path through it names what it named when it was opened.
+// INVALID_HANDLE_VALUE when folder cannot be opened or is a link.
+HANDLE HoldFolder(const std::wstring& folder) {
+  HANDLE handle = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  BY_HANDLE_FILE_INFORMATION information;
+  if (handle != INVALID_HANDLE_VALUE &&
+      (!GetFileInformationByHandle(handle, &information) ||
+       (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)) {
+    CloseHandle(handle);
+    return INVALID_HANDLE_VALUE;
+  }
+  return handle;
+}
+
+void RemoveTree(const std::wstring& folder);
+
+// Removes what a held folder holds.
+void RemoveContents(const std::wstring& folder) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    const std::wstring path = folder + L"\\" + name;
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      RemoveTree(path);
+    } else {
+      DeleteFileW(path.c_str());  // a symbolic link goes, not its target
+    }
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
+// Removes folder and what it holds.  It runs elevated in folders that
+// programs of lesser rights can write to, so it never follows a link (a
+// junction or a symbolic link): a link is removed itself, and each folder
+// is held while it is emptied, so that none can be swapped for a link
+// meanwhile.
+void RemoveTree(const std::wstring& folder) {
+  HANDLE held = HoldFolder(folder);
+  if (held != INVALID_HANDLE_VALUE) {
+    RemoveContents(folder);
+    CloseHandle(held);
+  }
+  RemoveDirectoryW(folder.c_str());  // a link in its place goes, not its target
+}
+
+// Removes an abandoned storage folder unless its qdbupd.exe still runs (an
+// archive killed while its program goes on): a running program's file
+// cannot be deleted.
+void RemoveStorageFolder(const std::wstring& folder) {
+  HANDLE held = HoldFolder(folder);
+  if (held == INVALID_HANDLE_VALUE) return;
+  const std::wstring program = folder + L"\\" + kProgramFile;
+  const bool programGone = DeleteFileW(program.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+  if (programGone) RemoveContents(folder);
+  CloseHandle(held);
+  if (programGone) RemoveDirectoryW(folder.c_str());
+}
+
+// Removes an NSIS plug-in folder of a run that has ended: its plug-in can
+// be deleted, which a live run's loaded plug-in cannot.  Nothing but the
+// plug-in is deleted: the folder itself goes only when that leaves it
+// empty (and a link in its place is removed, not followed).
+void RemovePluginFolder(const std::wstring& folder) {
+  if (DeleteFileW((folder + L"\\" + kPluginFile).c_str())) RemoveDirectoryW(folder.c_str());
+}
+
+// True when a file time lies more than seconds before now.
+bool OlderThan(const FILETIME& time, uint64_t seconds) {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  const auto ticks = [](const FILETIME& t) {
+    return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  };
+  constexpr uint64_t kTicksPerSecond = 10000000;  // of 100 ns
+  return ticks(now) > ticks(time) && ticks(now) - ticks(time) > seconds * kTicksPerSecond;
 }
 
 }  // namespace
 
 void RemoveAbandonedFolders(const std::wstring& base) {
   const std::wstring folder = Trimmed(base);
+  if (folder.empty()) return;
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
     const std::wstring name = found.cFileName;
     const std::wstring path = folder + L"\\" + name;
-    bool abandoned = false;
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) continue;  // never ours
     if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-      if (IsStorageName(name, kLockSuffix)) (void)Unheld(path);  // a lock without its folder
+      if (IsStorageName(name, kLockSuffix)) (void)DeleteLockUnlessHeld(path);  // no folder
     } else if (IsStorageName(name, L"")) {
-      abandoned = Unheld(path + kLockSuffix);
-    } else if (IsPluginFolderName(name)) {
-      // Only a folder that holds our plug-in, and only when no run has it
-      // loaded.
-      abandoned = DeleteFileW((path + L"\\" + kPluginFile).c_str());
-    }
-    if (abandoned) {
-      std::error_code ignored;
-      std::filesystem::remove_all(path, ignored);
+      // Abandoned when no run holds its lock and no program runs from it
+      // (an archive killed while its qdbupd.exe goes on).
+      if (DeleteLockUnlessHeld(path + kLockSuffix)) RemoveStorageFolder(path);
+    } else if (IsPluginFolderName(name) && OlderThan(found.ftCreationTime, kPluginFolderAge)) {
+      RemovePluginFolder(path);
     }
   } while (FindNextFileW(search, &found));
   FindClose(search);
 }
 
 bool FitsAnsiPaths(const std::wstring& folder, size_t longestRelative) {
-  const int count = static_cast<int>(folder.size());
-  const int bytes =
-      WideCharToMultiByte(CP_ACP, 0, folder.data(), count, nullptr, 0, nullptr, nullptr);
-  if (count == 0 || bytes <= 0) return false;
-  std::string ansi(static_cast<size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_ACP, 0, folder.data(), count, ansi.data(), bytes, nullptr, nullptr);
-  std::wstring back(folder.size() * 2, L'\0');
-  const int units = MultiByteToWideChar(CP_ACP, 0, ansi.data(), bytes, back.data(),
-                                        static_cast<int>(back.size()));
-  back.resize(units > 0 ? static_cast<size_t>(units) : 0);
-  return back == folder && ansi.size() + 1 + longestRelative <= kLongestAnsiPath;
+  const std::string ansi = ToAnsi(folder);
+  return !folder.empty() && FromAnsi(ansi) == folder &&
+         ansi.size() + 1 + longestRelative <= kLongestAnsiPath;
 }
 
 std::wstring MakeStorageFolder(const std::wstring& temp, const std::wstring& fallback,

@@ -10,9 +10,15 @@
 // always has its lock.
 //
 // NSIS unpacks the archive's plug-in, qdbarchive.dll, into a folder of its
-// own (nsXXXX.tmp) beside it, which a killed run leaves behind as well.  A
-// live run keeps the plug-in loaded, so its file cannot be deleted; such a
-// folder whose plug-in can be deleted is removed too.
+// own beside it (ns, a letter, hexadecimal digits, .tmp), which a killed
+// run leaves behind as well.  A live run keeps the plug-in loaded, so its
+// file cannot be deleted; such a folder whose plug-in can be deleted is
+// removed too.
+//
+// The removal runs elevated in folders that programs of lesser rights can
+// write to: it never follows a link (a junction or a symbolic link) and
+// holds each folder open while it empties it, so that none can be swapped
+// for a link meanwhile.
 
 #ifndef QDBUPD_TOOLS_UPDATE_ARCHIVE_STORAGE_FOLDER_H_
 #define QDBUPD_TOOLS_UPDATE_ARCHIVE_STORAGE_FOLDER_H_
