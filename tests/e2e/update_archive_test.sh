@@ -7,7 +7,8 @@
 # passing unseen.  Faults are real: a full and a read-only temporary folder
 # (tmpfs mounts: the test runs as root), runs killed by their process ids.
 #
-#   update_archive_test.sh WINE_RUN PREFIX QDBUPD_EXE PLUGIN_DLL INSTCORE_DLL QDBPACK QDBSIGN KEY
+#   update_archive_test.sh WINE_RUN PREFIX QDBUPD_EXE PLUGIN_DLL INSTCORE_DLL QDBPACK QDBSIGN KEY \
+#                          DLL_PROBE PLANTED_DLL
 #
 # PREFIX is a wine prefix for this test alone: its server is stopped before
 # and after.  KEY is the key the program was signed with.
@@ -15,8 +16,11 @@
 
 set -uo pipefail
 
-[ $# -eq 8 ] || { echo "usage: $0 WINE_RUN PREFIX QDBUPD_EXE PLUGIN_DLL INSTCORE_DLL QDBPACK QDBSIGN KEY" >&2; exit 2; }
-wine_run="$1" prefix="$2" program="$3" plugin="$4" instcore="$5" key="$8"
+[ $# -eq 10 ] || {
+  echo "usage: $0 WINE_RUN PREFIX QDBUPD_EXE PLUGIN_DLL INSTCORE_DLL QDBPACK QDBSIGN KEY DLL_PROBE PLANTED_DLL" >&2
+  exit 2
+}
+wine_run="$1" prefix="$2" program="$3" plugin="$4" instcore="$5" key="$8" probe="$9" planted="${10}"
 export QDBUPD_QDBPACK="$6" QDBUPD_QDBSIGN="$7"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 
@@ -331,6 +335,82 @@ killed_left="$(left_over | xargs -n1 basename | sort | paste -sd ' ')"
 sleep 11
 run 1 "$archive" /silent
 ok "a killed run left $killed_left; the next run removed both, and a run beside a live one left that alone"
+
+# --- DLLs planted beside the archive ---------------------------------------
+# The archive runs elevated from a download folder where anyone may drop a
+# DLL.  Beside it lie DLLs named as those installers are known to load,
+# each leaving a marker when it is loaded, and wine prefers them to its
+# own.  What wine's loader takes from a program's folder whatever the
+# program does (its own DLLs import some of these names, and it resolves
+# some delayed imports without the program's search restriction) shows in
+# a probe with the stub's imports that restricts its search to the system
+# folder first; the archive may load nothing else.  All names at once for
+# the update, then each name alone for the message box (one planted DLL can
+# hide where another would come from).
+downloads="$drive_c/users/Public/Downloads"
+markers="$work/markers"
+# plant NAME...: only these DLLs lie beside the archive and the probe.
+plant() {
+  rm -rf "$downloads" "$markers"
+  mkdir -p "$downloads" "$markers"
+  cp "$archive" "$downloads/update.exe"
+  cp "$work/without.exe" "$downloads/without.exe"
+  cp "$probe" "$downloads/dll_probe.exe"
+  local name
+  for name in "$@"; do cp "$planted" "$downloads/$name.dll"; done
+  export QDBUPD_PLANTED_MARKERS WINEDLLOVERRIDES
+  QDBUPD_PLANTED_MARKERS="$(windows_path "$markers")"
+  WINEDLLOVERRIDES="$(echo "$@" | tr ' ' ',')=n,b"
+}
+# loaded: the names loaded since the last call.
+loaded() { ls "$markers" | sed 's/\.dll$//I' | sort | paste -sd ' '; rm -f "$markers"/*; }
+# outside SET OTHER: the names of SET that are not in OTHER.
+outside() {
+  comm -23 <(tr ' ' '\n' <<<"$1" | sort) <(tr ' ' '\n' <<<"$2" | sort) | paste -sd ' '
+}
+# archive_loads_no_more WHAT LOADED FORCED
+archive_loads_no_more() {
+  [ -z "$(outside "$2" "$3")" ] ||
+    fail "$1: the archive loaded planted $(outside "$2" "$3") (it loaded: $2; a hardened probe: $3)"
+}
+# version.dll goes alone, at the end.
+names=(uxtheme dwmapi userenv cryptbase comctl32 setupapi apphelp propsys oleacc clbcatq
+       profapi wtsapi32 msimg32 riched20 shfolder secur32 ntmarta winmm msctf dbghelp mpr
+       netapi32 sspicli wininet)
+plant "${names[@]}"
+"$wine_run" --prefix "$prefix" "$downloads/dll_probe.exe" "${names[@]}" >/dev/null 2>&1
+unhardened="$(loaded)"
+[ "$(wc -w <<<"$unhardened")" -ge $((${#names[@]} - 1)) ] ||
+  fail "a probe without hardening loads only $unhardened of the planted DLLs: the test is broken"
+"$wine_run" --prefix "$prefix" "$downloads/dll_probe.exe" --hardened "${names[@]}" >/dev/null 2>&1
+forced="$(loaded)"
+install
+run 0 "$downloads/update.exe" /silent
+updated || fail "with the DLLs planted, the update did not install"
+archive_loaded="$(loaded)"
+archive_loads_no_more "the update" "$archive_loaded" "$forced"
+ok "planted ${#names[@]} DLLs: a plain probe loads $(wc -w <<<"$unhardened"), a hardened one ${forced:-none}, the update ${archive_loaded:-none}"
+wine_loaded=""
+for name in "${names[@]}"; do
+  plant "$name"
+  box_run 0 dll_probe "$downloads/dll_probe.exe" --hardened --box "$name"
+  forced="$(loaded)"
+  box_run 2 Error "$downloads/without.exe"
+  archive_loaded="$(loaded)"
+  archive_loads_no_more "its box" "$archive_loaded" "$forced"
+  wine_loaded="$wine_loaded${archive_loaded:+ $archive_loaded}"
+done
+# version.dll without its functions ends a program once wine's user32 calls
+# it: only whether it is loaded counts here.
+plant version
+timeout 60 "$wine_run" --prefix "$prefix" "$downloads/dll_probe.exe" --hardened version >/dev/null 2>&1
+forced="$(loaded)"
+timeout 120 "$wine_run" --prefix "$prefix" "$downloads/update.exe" /silent >/dev/null 2>&1
+archive_loaded="$(loaded)"
+archive_loads_no_more "version.dll" "$archive_loaded" "$forced"
+wine_loaded="$wine_loaded $archive_loaded"
+unset QDBUPD_PLANTED_MARKERS WINEDLLOVERRIDES
+ok "each name alone: the archive loads none but what wine loads for a hardened probe too:${wine_loaded:- none}"
 
 # --- the check before publishing -------------------------------------------
 "$root/scripts/check-update" "$archive" --key "$key" >"$work/check.log" 2>&1 ||

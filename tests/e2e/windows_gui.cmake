@@ -28,7 +28,8 @@ add_test(NAME e2e_update_archive
           "${CMAKE_BINARY_DIR}/wineprefix-archive"
           "$<TARGET_FILE:qdbupd>" "$<TARGET_FILE:qdbarchive>" "$<TARGET_FILE:instcore>"
           "${QDBUPD_QDBPACK}" "${QDBUPD_QDBSIGN}"
-          "${QDBUPD_SIGNING_KEY_FILE}")
+          "${QDBUPD_SIGNING_KEY_FILE}"
+          "$<TARGET_FILE:dll_probe>" "$<TARGET_FILE:planted_dll>")
 set_tests_properties(e2e_update_archive PROPERTIES
   LABELS "e2e;gui" TIMEOUT 900 SKIP_RETURN_CODE 77)
 
