@@ -40,6 +40,19 @@ std::string Format(const char* format, ...) {
 
 std::string Hex32(uint32_t value) { return Format("0x%08X", value); }
 
+// What a report says for an outcome without a text.
+void FormatBareOutcome(char* buffer, size_t size, uint32_t outcome) {
+  std::snprintf(buffer, size, "Error: 0x%08X", outcome);
+}
+
+// The text of id as a string, cut to the report's buffer size as the text
+// lookup cuts it; empty when it is missing.
+std::string LoadMessageString(platform::ModuleHandle module, uint32_t id, uint16_t language) {
+  std::string text(kMessageCapacity, '\0');
+  text.resize(LoadMessageText(module, id, text.data(), kMessageCapacity, language));
+  return text;
+}
+
 }  // namespace
 
 uint32_t LoadMessageText(platform::ModuleHandle module, uint32_t id, char* buffer,
@@ -92,7 +105,7 @@ void ReplaceAll(std::string* text, const std::string& placeholder, const std::st
 std::string ProgramVersionText(int32_t build) {
   const char* prefix = "4.1";
   if (build >= 1110) {
-    prefix = "4.8";
+    prefix = kLatestProgramVersion;
   } else if (build >= 797) {
     prefix = "4.7";
   } else if (build >= 581) {
@@ -103,34 +116,31 @@ std::string ProgramVersionText(int32_t build) {
   return Format("%s.%d", prefix, build);
 }
 
+std::string OfferedProgramVersionText(int32_t build) {
+  return Format("%s.%d", kLatestProgramVersion, build);
+}
+
 OutcomeMessage ComposeOutcome(platform::ModuleHandle module, const RunState& state,
                               const RunOptions& options, const PartTable& table) {
-  // The buffers are static so that composing the report never depends on a
-  // large allocation; a run composes one report.
-  static char title[kMessageCapacity];
-  static char message[kMessageCapacity];
   const uint32_t outcome = state.outcome;
   const bool error = outcome >= kFirstErrorOutcome;
-
-  title[0] = '\0';
-  LoadMessageText(module, error ? kTitleError : kTitleMessage, title, kMessageCapacity,
-                  options.messageLanguage);
+  OutcomeMessage result;
+  result.title = LoadMessageString(module, error ? kTitleError : kTitleMessage,
+                                   options.messageLanguage);
 
   uint32_t textId = kFirstOutcomeText + outcome;
   if (outcome == Updated && !state.packagesUpdated) {
     textId = kFirstOutcomeText + AlreadyCurrent;
   }
-  message[0] = '\0';
-  LoadMessageText(module, textId, message, kMessageCapacity, options.messageLanguage);
-  if (message[0] == '\0') {
-    std::snprintf(message, sizeof message, "Error: 0x%08X", outcome);
+  result.text = LoadMessageString(module, textId, options.messageLanguage);
+  if (result.text.empty()) {
+    char bare[kValueCapacity];
+    FormatBareOutcome(bare, sizeof bare, outcome);
+    result.text = bare;
   }
 
   // Every value is formatted and every placeholder searched, whatever the
   // text holds; the texts are never used as format strings.
-  OutcomeMessage result;
-  result.title = title;
-  result.text = message;
   result.flags = platform::kMessageBoxOk |
                  (error ? platform::kMessageBoxIconError : platform::kMessageBoxIconInformation);
   const std::pair<const char*, std::string> values[] = {
@@ -138,7 +148,7 @@ OutcomeMessage ComposeOutcome(platform::ModuleHandle module, const RunState& sta
                        ? std::string("?")
                        : FormatQdbVersion(table.qdb.installedVersion)},
       {"%NEWVER%", FormatQdbVersion(table.qdb.offeredVersion)},
-      {"%NSVER%", Format("4.8.%d", table.setup.offeredVersion)},
+      {"%NSVER%", OfferedProgramVersionText(table.setup.offeredVersion)},
       {"%OSVER%", ProgramVersionText(table.installedSetupVersion)},
       {"%SIERROR%", Hex32(static_cast<uint32_t>(state.callReturn))},
       {"%STERROR%", Hex32(state.callStatus)},
@@ -152,6 +162,7 @@ OutcomeMessage ComposeOutcome(platform::ModuleHandle module, const RunState& sta
 
 int ShowOutOfMemory(platform::ModuleHandle module, const RunOptions& options) {
   if (options.silent) return OutOfMemory;
+  // Fixed buffers: memory has run out already.
   static char title[kValueCapacity];
   static char message[kValueCapacity];
   title[0] = '\0';
@@ -164,7 +175,7 @@ int ShowOutOfMemory(platform::ModuleHandle module, const RunOptions& options) {
   } catch (const std::bad_alloc&) {
     message[0] = '\0';
   }
-  if (message[0] == '\0') std::snprintf(message, sizeof message, "Error: 0x%08X", OutOfMemory);
+  if (message[0] == '\0') FormatBareOutcome(message, sizeof message, OutOfMemory);
   try {
     platform::ShowMessageBox(message, title,
                              platform::kMessageBoxOk | platform::kMessageBoxIconError);

@@ -39,9 +39,9 @@ OutcomeMessage ComposeOutcome(platform::ModuleHandle module, const RunState& sta
 int ShowOutcome(platform::ModuleHandle module, const RunState& state, const RunOptions& options,
                 const PartTable& table);
 
-// Shows the message of OutOfMemory (unless options.silent) from the
-// report's fixed buffers, and returns OutOfMemory; when even loading the
-// text runs out of memory, the bare code is shown.  Throws nothing.
+// Shows the message of OutOfMemory (unless options.silent) from fixed
+// buffers of its own, and returns OutOfMemory; when even loading the text
+// runs out of memory, the bare code is shown.  Throws nothing.
 int ShowOutOfMemory(platform::ModuleHandle module, const RunOptions& options);
 
 // Loads string id in language from the module's string table, converted to
@@ -55,10 +55,17 @@ uint32_t LoadMessageText(platform::ModuleHandle module, uint32_t id, char* buffe
 // right; an inserted value is not searched again.
 void ReplaceAll(std::string* text, const std::string& placeholder, const std::string& value);
 
+// The program version of the newest setup builds, 1110 and above.
+constexpr char kLatestProgramVersion[] = "4.8";
+
 // An installed setup build with the program version it belongs to: 1110 and
 // above 4.8, 797 and above 4.7, 581 4.6, 502 4.5, anything less 4.1 (e.g.
 // "4.7.797", "4.1.-1").
 std::string ProgramVersionText(int32_t build);
+
+// The setup build that an update offers, always with the latest program
+// version, whatever the build ("4.8.1050").
+std::string OfferedProgramVersionText(int32_t build);
 
 }  // namespace qdbupd
 
