@@ -125,8 +125,8 @@ OutcomeMessage ComposeOutcome(platform::ModuleHandle module, const RunState& sta
   const uint32_t outcome = state.outcome;
   const bool error = outcome >= kFirstErrorOutcome;
   OutcomeMessage result;
-  result.title = LoadMessageString(module, error ? kTitleError : kTitleMessage,
-                                   options.messageLanguage);
+  result.title =
+      LoadMessageString(module, error ? kTitleError : kTitleMessage, options.messageLanguage);
 
   uint32_t textId = kFirstOutcomeText + outcome;
   if (outcome == Updated && !state.packagesUpdated) {
