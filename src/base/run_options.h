@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/languages.h"
+
 namespace qdbupd {
 
-constexpr uint16_t kLanguageCzech = 1029;
-constexpr uint16_t kLanguageEnglish = 1033;
+// The two languages of the messages.
+constexpr uint16_t kLanguageCzech = platform::kLanguageIdCzech;
+constexpr uint16_t kLanguageEnglish = platform::kLanguageIdEnglishUs;
 
 struct RunOptions {
   bool silent = false;

@@ -3,13 +3,12 @@
 #include <string_view>
 
 #include "platform/ascii.h"
+#include "platform/languages.h"
 #include "platform/platform.h"
 
 namespace qdbupd {
 
 namespace {
-
-constexpr uint16_t kLanguageSlovak = 1051;
 
 bool IsTokenByte(unsigned char c) { return c >= 0x21 && c <= 0x7E; }
 
@@ -43,36 +42,25 @@ uint32_t HexNumber32(const char* text) {
 }  // namespace
 
 uint16_t MessageLanguageFor(uint16_t language) {
-  return (language == kLanguageCzech || language == kLanguageSlovak) ? kLanguageCzech
-                                                                     : kLanguageEnglish;
+  return (language == kLanguageCzech || language == platform::kLanguageIdSlovak) ? kLanguageCzech
+                                                                                 : kLanguageEnglish;
 }
 
 uint16_t DefaultMessageLanguage() {
-  static const struct {
-    uint16_t primary;
-    uint16_t language;
-  } kByPrimary[] = {
-      {0x05, 1029}, {0x1B, 1029}, {0x07, 1031}, {0x0A, 3082},
-      {0x0C, 1036}, {0x10, 1040}, {0x13, 1043}, {0x15, 1045},
-  };
-  const uint16_t primary = platform::UserDefaultLanguage() & 0x3FF;
+  // The user's primary language, by the languages that a locale names.
+  const uint16_t primary = platform::PrimaryLanguage(platform::UserDefaultLanguage());
   uint16_t language = kLanguageEnglish;
-  for (const auto& entry : kByPrimary) {
-    if (entry.primary == primary) language = entry.language;
+  for (const platform::KnownLanguage& entry : platform::kKnownLanguages) {
+    if (entry.locale != nullptr && platform::PrimaryLanguage(entry.id) == primary) {
+      language = entry.id;
+    }
   }
   return MessageLanguageFor(language);
 }
 
 uint16_t LanguageFromCode(const std::string& code) {
-  static const struct {
-    const char* code;
-    uint16_t language;
-  } kCodes[] = {
-      {"cze", 1029}, {"eng", 1033}, {"esp", 3082}, {"ita", 1040}, {"sk", 1051},  {"ger", 1031},
-      {"deu", 1031}, {"fre", 1036}, {"dut", 1043}, {"por", 2070}, {"pol", 1045},
-  };
-  for (const auto& entry : kCodes) {
-    if (code == entry.code) return entry.language;
+  for (const platform::KnownLanguage& entry : platform::kKnownLanguages) {
+    if (code == entry.code) return entry.id;
   }
   return static_cast<uint16_t>(HexNumber32(code.c_str()) & 0xFFFF);
 }

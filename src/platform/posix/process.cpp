@@ -7,25 +7,13 @@
 #include <vector>
 
 #include "platform/errno_to_win_error.h"
+#include "platform/languages.h"
 #include "platform/platform.h"
 #include "platform/posix/last_error.h"
 
 namespace qdbupd::platform {
 
-namespace {
-
-struct LanguagePrefix {
-  const char* prefix;
-  uint16_t language;
-};
-
-constexpr LanguagePrefix kLanguages[] = {
-    {"cs", 0x0405}, {"sk", 0x041B}, {"de", 0x0407}, {"es", 0x0C0A},
-    {"fr", 0x040C}, {"it", 0x0410}, {"nl", 0x0413}, {"pl", 0x0415},
-};
-constexpr uint16_t kEnglishUs = 0x0409;
-
-}  // namespace
+namespace {}  // namespace
 
 uint32_t OwnModuleFileName(char* buffer, uint32_t size) {
   if (buffer == nullptr || size == 0) return 0;
@@ -70,14 +58,15 @@ uint16_t UserDefaultLanguage() {
       break;
     }
   }
-  if (locale == nullptr) return kEnglishUs;
+  if (locale == nullptr) return kLanguageIdEnglishUs;
   const size_t prefixLength = std::strcspn(locale, "_.@");
-  for (const LanguagePrefix& entry : kLanguages) {
-    if (prefixLength == 2 && std::strncmp(locale, entry.prefix, 2) == 0) {
-      return entry.language;
+  for (const KnownLanguage& entry : kKnownLanguages) {
+    if (entry.locale != nullptr && prefixLength == 2 &&
+        std::strncmp(locale, entry.locale, 2) == 0) {
+      return entry.id;
     }
   }
-  return kEnglishUs;
+  return kLanguageIdEnglishUs;
 }
 
 }  // namespace qdbupd::platform
