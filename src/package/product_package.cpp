@@ -158,6 +158,11 @@ uint32_t UnpackPackage(ByteStream* stream, PackageData* data, uint32_t* size,
   return 0;
 }
 
+namespace {
+
+// Opens path and unpacks it with UnpackPackage.  Returns what that returns,
+// or the stream's Windows error code when the file cannot be opened (2 for
+// a missing file).  *data and *size are set only on success.
 uint32_t LoadPackageData(const std::string& path, PackageData* data, uint32_t* size,
                          PackageObserver* observer) {
   FileStream stream;
@@ -170,6 +175,14 @@ uint32_t LoadPackageData(const std::string& path, PackageData* data, uint32_t* s
   return status;
 }
 
+// Reads one PART payload, the whole of stream from its position to its end,
+// and stores the part's name and version into its record in parts.  Returns
+// 0 (also for a part of a type without a record, which is ignored), or
+// 0x20000011, leaving the record as it was, for a NAME, TYPE or VERS chunk
+// that runs past the end, a VERS not of four bytes, a missing or empty NAME,
+// a missing VERS, or a chunk header cut short.  payloadOffset places the
+// payload in the unpacked data for the observer.  Throws std::bad_alloc when
+// a text cannot be copied.
 SetupStatus ParsePartChunk(ByteStream* stream, PartTable* parts, PackageObserver* observer,
                            uint32_t payloadOffset) {
   PayloadText name;
@@ -238,6 +251,8 @@ SetupStatus ParsePartChunk(ByteStream* stream, PartTable* parts, PackageObserver
   record->offeredVersion = version;
   return 0;
 }
+
+}  // namespace
 
 SetupStatus WalkPackageChunks(unsigned char* data, uint32_t size, PartTable* parts,
                               bool* setupRefused, PackageObserver* observer) {

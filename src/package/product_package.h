@@ -80,12 +80,6 @@ using PackageData = HeapBlock;
                                              bool* setupRefused,
                                              PackageObserver* observer = nullptr);
 
-// Opens path and unpacks it with UnpackPackage.  Returns what that returns,
-// or the stream's Windows error code when the file cannot be opened (2 for
-// a missing file).  *data and *size are set only on success.
-[[nodiscard]] uint32_t LoadPackageData(const std::string& path, PackageData* data, uint32_t* size,
-                                       PackageObserver* observer = nullptr);
-
 // Unpacks the package of an open stream from its start: 0 with *data
 // holding the unpacked bytes and *size their number (not the declared U);
 // 0x20000011 for a wrong magic, a header cut short or a zlib stream that
@@ -100,18 +94,6 @@ using PackageData = HeapBlock;
 [[nodiscard]] SetupStatus WalkPackageChunks(unsigned char* data, uint32_t size, PartTable* parts,
                                             bool* setupRefused,
                                             PackageObserver* observer = nullptr);
-
-// Reads one PART payload, the whole of stream from its position to its end,
-// and stores the part's name and version into its record in parts.  Returns
-// 0 (also for a part of a type without a record, which is ignored), or
-// 0x20000011, leaving the record as it was, for a NAME, TYPE or VERS chunk
-// that runs past the end, a VERS not of four bytes, a missing or empty NAME,
-// a missing VERS, or a chunk header cut short.  payloadOffset places the
-// payload in the unpacked data for the observer.  Throws std::bad_alloc when
-// a text cannot be copied.
-[[nodiscard]] SetupStatus ParsePartChunk(ByteStream* stream, PartTable* parts,
-                                         PackageObserver* observer = nullptr,
-                                         uint32_t payloadOffset = 0);
 
 }  // namespace qdbupd
 

@@ -2,6 +2,7 @@
 // writer: a valid package, then one mutation per way of breaking it.
 
 #include "package/product_package.h"
+#include "streams/file_stream.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -214,22 +215,32 @@ TEST_F(ProductPackageTest, RefusalIsNeverCleared) {
 }
 
 TEST_F(ProductPackageTest, LoadReportsWhyTheFileCouldNotBeUnpacked) {
-  PackageData data;
-  uint32_t size = 77;
-  EXPECT_EQ(LoadPackageData(dir_.File("missing.qdu"), &data, &size), 2u);
-  EXPECT_EQ(ReadProductPackage(dir_.File("missing.qdu"), &parts_, &refused_), kSetupDataInvalid);
+  struct Recorder : PackageObserver {
+    void OnRefusal(const PackageRefusal& refusal) override { last = refusal; }
+    PackageRefusal last;
+  } recorder;
+  EXPECT_EQ(ReadProductPackage(dir_.File("missing.qdu"), &parts_, &refused_, &recorder),
+            kSetupDataInvalid);
+  EXPECT_EQ(recorder.last.reason, RefusalReason::kCannotOpen);
+  EXPECT_EQ(recorder.last.value, 2u);
   EXPECT_EQ(ReadProductPackage("", &parts_, &refused_), kSetupDataInvalid);
 
+  PackageData data;
+  uint32_t size = 77;
   const std::string chunks = Qdb() + SetupPart();
   test_support::WriteFile(dir_.File("p.qdu"), Pack(chunks));
-  ASSERT_EQ(LoadPackageData(dir_.File("p.qdu"), &data, &size), 0u);
+  FileStream whole;
+  ASSERT_TRUE(whole.Open(dir_.File("p.qdu")));
+  ASSERT_EQ(UnpackPackage(&whole, &data, &size), 0u);
   ASSERT_EQ(size, chunks.size());
   EXPECT_EQ(std::memcmp(data.get(), chunks.data(), size), 0);
 
   test_support::WriteFile(dir_.File("bad.qdu"), "KZVsetupFPkgFile" + U32(10) + U32(3) + "abc");
   data.reset();
   size = 77;
-  EXPECT_EQ(LoadPackageData(dir_.File("bad.qdu"), &data, &size), kSetupDataInvalid);
+  FileStream bad;
+  ASSERT_TRUE(bad.Open(dir_.File("bad.qdu")));
+  EXPECT_EQ(UnpackPackage(&bad, &data, &size), kSetupDataInvalid);
   EXPECT_EQ(data, nullptr);
   EXPECT_EQ(size, 77u);
 }
