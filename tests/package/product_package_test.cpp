@@ -2,7 +2,6 @@
 // writer: a valid package, then one mutation per way of breaking it.
 
 #include "package/product_package.h"
-#include "streams/file_stream.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -14,6 +13,7 @@
 
 #include "package/package_format.h"
 #include "package_writer.h"
+#include "streams/file_stream.h"
 #include "streams/memory_stream.h"
 #include "support/test_files.h"
 
