@@ -10,6 +10,10 @@
 
 namespace qdbupd::platform {
 
+// The environment variable that names the registry file standing for
+// HKEY_LOCAL_MACHINE.
+constexpr char kRegistryFileVariable[] = "QDBUPD_REGISTRY";
+
 // path with each backslash turned into a slash; nothing else is rewritten.
 // A null path gives the empty text.  May throw std::bad_alloc.
 std::string ToPosixPath(const char* path);

@@ -17,9 +17,9 @@
 
 #include "folder_lock.h"
 #include "package_writer.h"
-#include "platform/test_services.h"
 #include "support/reg_writer.h"
 #include "support/test_files.h"
+#include "support/test_services.h"
 
 namespace qdbupd {
 namespace {
@@ -373,7 +373,7 @@ void PrepareInstallation(const test_support::TempDir& dir,
     registry = dir.File("registry.reg");
     writer.Save(registry);
   }
-  ASSERT_TRUE(platform::test_services::UseRegistryForChildren(registry));
+  ASSERT_TRUE(test_services::UseRegistryForChildren(registry));
   test_support::WriteFile(dir.File("Prog/setup/setup.ini"), kSetupIni);
   test_support::WriteFile(dir.File("Prog/qdb/main.qdb"), "old");
   if (library == Library::kReference) {
@@ -386,7 +386,7 @@ void PrepareInstallation(const test_support::TempDir& dir,
     test_support::CopyTestFile(test_support::BuildMachinePath(QDBUPD_FAKE_INSTCORE),
                                dir.File("Prog/setup/instcore.dll"));
     test_support::WriteFile(dir.File("script.txt"), fakeScript);
-    platform::test_services::SetEnvironment("QDBUPD_FAKE_INSTCORE", dir.File("script.txt").c_str());
+    test_services::SetEnvironment("QDBUPD_FAKE_INSTCORE", dir.File("script.txt").c_str());
   }
   test_support::WriteFile(dir.File("update/qdb/main.qdb"), "new");
   if (package) test_support::WriteFile(dir.File("update/prod-ed_alpha.qdu"), package());
@@ -397,9 +397,9 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 class EndToEndTest : public ::testing::TestWithParam<Row> {
  protected:
   void TearDown() override {
-    (void)platform::test_services::UseRegistryForChildren("");
-    platform::test_services::SetEnvironment("LC_ALL", nullptr);
-    platform::test_services::SetEnvironment("QDBUPD_FAKE_INSTCORE", nullptr);
+    (void)test_services::UseRegistryForChildren("");
+    test_services::SetEnvironment("LC_ALL", nullptr);
+    test_services::SetEnvironment("QDBUPD_FAKE_INSTCORE", nullptr);
   }
 
   // One run in a fresh installation; checks what it shows and leaves.
@@ -407,7 +407,7 @@ class EndToEndTest : public ::testing::TestWithParam<Row> {
              const Shown& expected) {
     test_support::TempDir dir;
     PrepareInstallation(dir, row.registry, row.package, row.library, row.fakeScript);
-    platform::test_services::SetEnvironment("LC_ALL", locale);
+    test_services::SetEnvironment("LC_ALL", locale);
 
     std::string arguments = std::string(row.arguments) + extraArguments;
     const size_t at = arguments.find("STORAGE");
@@ -427,8 +427,7 @@ class EndToEndTest : public ::testing::TestWithParam<Row> {
         ASSERT_EQ(lock.TryLock(dir.File("Prog/setup/instcore.lock")),
                   instcore::FolderLock::Result::kLocked);
       }
-      exitCode =
-          platform::test_services::RunProcess(Quoted(ProgramPath()) + " " + arguments, out, err);
+      exitCode = test_services::RunProcess(Quoted(ProgramPath()) + " " + arguments, out, err);
     }
     EXPECT_EQ(exitCode, row.exitCode);
     if (row.afterwards) {
@@ -479,10 +478,9 @@ TEST(KilledUpdateTest, EveryFileWhollyOldOrNewAndTheNextRunCompletes) {
     const std::string command =
         Quoted(ProgramPath()) + " /silent /sfxstorage " + Quoted(dir.File("update"));
     const std::string out = dir.File("out.txt");
-    platform::test_services::SetEnvironment("QDBUPD_INSTCORE_CRASH_AT",
-                                            std::to_string(point).c_str());
-    const int code = platform::test_services::RunProcess(command, out, out + ".err");
-    platform::test_services::SetEnvironment("QDBUPD_INSTCORE_CRASH_AT", nullptr);
+    test_services::SetEnvironment("QDBUPD_INSTCORE_CRASH_AT", std::to_string(point).c_str());
+    const int code = test_services::RunProcess(command, out, out + ".err");
+    test_services::SetEnvironment("QDBUPD_INSTCORE_CRASH_AT", nullptr);
     if (code == 0) {  // past the last point: the update ran through
       ExpectUpdated(dir);
       ranThrough = true;
@@ -503,13 +501,13 @@ TEST(KilledUpdateTest, EveryFileWhollyOldOrNewAndTheNextRunCompletes) {
     if (ini == newIni) {
       EXPECT_EQ(main + extra + added, "newnew extranew added") << point;
     }
-    const int next = platform::test_services::RunProcess(command, out, out + ".err");
+    const int next = test_services::RunProcess(command, out, out + ".err");
     EXPECT_TRUE(next == 0 || next == 1) << point << ": " << next;
     ExpectUpdated(dir);
     EXPECT_EQ(test_support::ReadFile(dir.File("Prog/qdb/extra.qdb")), "new extra") << point;
     EXPECT_EQ(test_support::ReadFile(dir.File("Prog/qdb/added.qdb")), "new added") << point;
   }
-  (void)platform::test_services::UseRegistryForChildren("");
+  (void)test_services::UseRegistryForChildren("");
   std::printf("runs killed: %d, runs torn: %d\n", killed, torn);
   EXPECT_TRUE(ranThrough) << "more points than the test tries";
   EXPECT_GE(killed, 10);
@@ -538,9 +536,9 @@ TEST(TamperedProgramTest, EndsPackageBrokenWhateverTheCommandLineSays) {
     const Shown& shown;
   } kLanguages[] = {{"C", kBroken}, {"cs_CZ.UTF-8", kBrokenCzech}};
   for (const auto& language : kLanguages) {
-    platform::test_services::SetEnvironment("LC_ALL", language.locale);
+    test_services::SetEnvironment("LC_ALL", language.locale);
     const std::string out = dir.File("out.txt");
-    EXPECT_EQ(platform::test_services::RunProcess(
+    EXPECT_EQ(test_services::RunProcess(
                   Quoted(copy) + " /silent /lang eng /sfxstorage " + Quoted(dir.File("update")),
                   out, out + ".err"),
               2);
@@ -554,8 +552,8 @@ TEST(TamperedProgramTest, EndsPackageBrokenWhateverTheCommandLineSays) {
     EXPECT_EQ(test_support::ReadFile(out), "");
   }
   EXPECT_EQ(test_support::ReadFile(dir.File("Prog/setup/setup.ini")), kSetupIni);
-  platform::test_services::SetEnvironment("LC_ALL", nullptr);
-  (void)platform::test_services::UseRegistryForChildren("");
+  test_services::SetEnvironment("LC_ALL", nullptr);
+  (void)test_services::UseRegistryForChildren("");
 }
 #endif
 
@@ -571,13 +569,13 @@ TEST(LockedInstallationTest, BusyWhileLockedThenUpdated) {
     instcore::FolderLock lock;
     ASSERT_EQ(lock.TryLock(dir.File("Prog/setup/instcore.lock")),
               instcore::FolderLock::Result::kLocked);
-    EXPECT_EQ(platform::test_services::RunProcess(command, out, out + ".err"), 7);
+    EXPECT_EQ(test_services::RunProcess(command, out, out + ".err"), 7);
     EXPECT_EQ(test_support::ReadFile(dir.File("Prog/setup/setup.ini")), kSetupIni);
     EXPECT_EQ(test_support::ReadFile(dir.File("Prog/qdb/main.qdb")), "old");
   }
-  EXPECT_EQ(platform::test_services::RunProcess(command, out, out + ".err"), 0);
+  EXPECT_EQ(test_services::RunProcess(command, out, out + ".err"), 0);
   ExpectUpdated(dir);
-  (void)platform::test_services::UseRegistryForChildren("");
+  (void)test_services::UseRegistryForChildren("");
 }
 
 // However the installation's setup.ini is written, an update lands where
@@ -606,11 +604,11 @@ TEST(SetupIniShapesTest, UpdatedThenCurrent) {
     const std::string command =
         Quoted(ProgramPath()) + " /silent /sfxstorage " + Quoted(dir.File("update"));
     const std::string out = dir.File("out.txt");
-    EXPECT_EQ(platform::test_services::RunProcess(command, out, out + ".err"), 0);
+    EXPECT_EQ(test_services::RunProcess(command, out, out + ".err"), 0);
     EXPECT_EQ(test_support::ReadFile(dir.File("Prog/setup/setup.ini")), shape.after);
-    EXPECT_EQ(platform::test_services::RunProcess(command, out, out + ".err"), 1);
+    EXPECT_EQ(test_services::RunProcess(command, out, out + ".err"), 1);
   }
-  (void)platform::test_services::UseRegistryForChildren("");
+  (void)test_services::UseRegistryForChildren("");
 }
 
 // Several updaters started at once on one installation: the lock lets one
@@ -633,8 +631,7 @@ TEST(ConcurrentRunsTest, OneUpdatesTheOthersFindItBusyOrDone) {
 #if defined(_WIN32)
       arguments += " /silent";
 #endif
-      exitCodes[i] =
-          platform::test_services::RunProcess(Quoted(ProgramPath()) + arguments, out, err);
+      exitCodes[i] = test_services::RunProcess(Quoted(ProgramPath()) + arguments, out, err);
       shown[i] = test_support::ReadFile(out) + test_support::ReadFile(err);
     });
   }
@@ -663,11 +660,11 @@ TEST(ConcurrentRunsTest, OneUpdatesTheOthersFindItBusyOrDone) {
   ExpectUpdated(dir);
 
   const std::string out = dir.File("out.txt");
-  EXPECT_EQ(platform::test_services::RunProcess(
+  EXPECT_EQ(test_services::RunProcess(
                 Quoted(ProgramPath()) + " /silent /sfxstorage " + Quoted(dir.File("update")), out,
                 out + ".err"),
             1);
-  (void)platform::test_services::UseRegistryForChildren("");
+  (void)test_services::UseRegistryForChildren("");
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, EndToEndTest, ::testing::ValuesIn(kRows),

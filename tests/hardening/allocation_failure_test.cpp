@@ -13,13 +13,13 @@
 #include "install/part_records.h"
 #include "package/product_package.h"
 #include "package_writer.h"
-#include "platform/test_services.h"
 #include "run/update_run.h"
 #include "signature/digests.h"
 #include "signature/signature_verify.h"
 #include "support/reg_writer.h"
 #include "support/signed_files.h"
 #include "support/test_files.h"
+#include "support/test_services.h"
 
 namespace qdbupd {
 namespace {
@@ -47,7 +47,7 @@ class AllocationFailureTest : public ::testing::Test {
  protected:
   void TearDown() override {
     FailNthAllocation(0);
-    (void)platform::test_services::UseRegistryFixture("");
+    (void)test_services::UseRegistryFixture("");
   }
   test_support::TempDir dir_;
 };
@@ -98,7 +98,7 @@ TEST_F(AllocationFailureTest, RegistryTextStaysUntouched) {
   test_support::RegWriter writer;
   writer.Key(kKey).String("Pelnor4ProgramFolder", "C:\\Prog");
   writer.Save(dir_.File("registry.reg"));
-  ASSERT_TRUE(platform::test_services::UseRegistryFixture(dir_.File("registry.reg")));
+  ASSERT_TRUE(test_services::UseRegistryFixture(dir_.File("registry.reg")));
   const std::string subKey = "Software\\Brantel Software\\Pelnor\\4.0";
   std::string text;
   uint32_t status = 0;
@@ -123,7 +123,7 @@ TEST_F(AllocationFailureTest, WholeRunEndsInAnOutcome) {
   test_support::RegWriter writer;
   writer.Key(kKey).String("Pelnor4ProgramFolder", dir_.File("Prog")).Dword("SetupVersion", 1110);
   writer.Save(dir_.File("registry.reg"));
-  ASSERT_TRUE(platform::test_services::UseRegistryFixture(dir_.File("registry.reg")));
+  ASSERT_TRUE(test_services::UseRegistryFixture(dir_.File("registry.reg")));
   test_support::WriteFile(dir_.File("Prog/setup/setup.ini"), "[Parts]\r\npart.qdb=qdb-5\r\n");
   std::string package;
   ASSERT_TRUE(qdbpack::PackPackage(

@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/test_services.h"
 #include "support/reg_writer.h"
 #include "support/test_files.h"
+#include "support/test_services.h"
 
 namespace qdbupd {
 namespace {
@@ -22,9 +22,9 @@ class InstallationTest : public ::testing::Test {
   void Use(const RegWriter& writer, RegWriter::Encoding encoding = RegWriter::Encoding::kUtf16) {
     const std::string file = dir_.File("registry.reg");
     writer.Save(file, encoding);
-    ASSERT_TRUE(platform::test_services::UseRegistryFixture(file));
+    ASSERT_TRUE(test_services::UseRegistryFixture(file));
   }
-  void TearDown() override { (void)platform::test_services::UseRegistryFixture(""); }
+  void TearDown() override { (void)test_services::UseRegistryFixture(""); }
 
   test_support::TempDir dir_;
 };

@@ -11,10 +11,10 @@
 #include "folder_lock.h"
 #include "package_writer.h"
 #include "platform/platform.h"
-#include "platform/test_services.h"
 #include "setup/setup_entry_points.h"
 #include "support/reg_writer.h"
 #include "support/test_files.h"
+#include "support/test_services.h"
 
 namespace qdbupd {
 namespace {
@@ -35,7 +35,7 @@ class ReferenceInstcoreTest : public ::testing::Test {
         .String("Pelnor4ProgramFolder", dir_.File("Prog"))
         .Dword("SetupVersion", 1110);
     writer.Save(dir_.File("registry.reg"));
-    ASSERT_TRUE(platform::test_services::UseRegistryFixture(dir_.File("registry.reg")));
+    ASSERT_TRUE(test_services::UseRegistryFixture(dir_.File("registry.reg")));
     test_support::WriteFile(dir_.File("Prog/setup/setup.ini"), kIni);
     test_support::WriteFile(dir_.File("Prog/qdb/main.qdb"), "old main");
     test_support::CopyTestFile(test_support::BuildMachinePath(QDBUPD_REFERENCE_INSTCORE),
@@ -51,7 +51,7 @@ class ReferenceInstcoreTest : public ::testing::Test {
   }
   void TearDown() override {
     platform::CloseLibrary(library_);
-    (void)platform::test_services::UseRegistryFixture("");
+    (void)test_services::UseRegistryFixture("");
   }
 
   void Offer(int32_t qdb) {

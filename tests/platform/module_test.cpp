@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/test_services.h"
 #include "support/test_files.h"
+#include "support/test_services.h"
 
 namespace {
 
@@ -80,11 +80,11 @@ TEST(ChildProcess, ExitsWithTheCodeItIsTold) {
 
 TEST(ChildProcess, RunsWithEnvironmentAndRedirectedOutput) {
   TempDir dir;
-  platform::test_services::SetEnvironment("QDBUPD_TEST_CHILD_EXIT", "7");
-  const int code = platform::test_services::RunProcess(
+  qdbupd::test_services::SetEnvironment("QDBUPD_TEST_CHILD_EXIT", "7");
+  const int code = qdbupd::test_services::RunProcess(
       "\"" + OwnFileName() + "\" --gtest_filter=ChildProcess.ExitsWithTheCodeItIsTold",
       dir.File("out.txt"), dir.File("err.txt"));
-  platform::test_services::SetEnvironment("QDBUPD_TEST_CHILD_EXIT", nullptr);
+  qdbupd::test_services::SetEnvironment("QDBUPD_TEST_CHILD_EXIT", nullptr);
   EXPECT_EQ(code, 7);
   EXPECT_NE(ReadFile(dir.File("out.txt")).find("to standard output"), std::string::npos);
   EXPECT_NE(ReadFile(dir.File("err.txt")).find("to standard error"), std::string::npos);

@@ -13,9 +13,9 @@
 #include "platform/platform.h"
 #include "platform/posix.h"
 #include "platform/posix/code_page.h"
-#include "platform/test_services.h"
 #include "support/reg_writer.h"
 #include "support/test_files.h"
+#include "support/test_services.h"
 
 namespace {
 
@@ -30,14 +30,14 @@ class ScopedEnvironment {
  public:
   ~ScopedEnvironment() {
     for (const auto& saved : saved_) {
-      platform::test_services::SetEnvironment(saved.first,
-                                              saved.second ? saved.second->c_str() : nullptr);
+      qdbupd::test_services::SetEnvironment(saved.first,
+                                            saved.second ? saved.second->c_str() : nullptr);
     }
   }
   void Set(const std::string& name, const char* value) {
     const char* old = std::getenv(name.c_str());
     saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    platform::test_services::SetEnvironment(name, value);
+    qdbupd::test_services::SetEnvironment(name, value);
   }
 
  private:
@@ -173,7 +173,7 @@ TEST(MessageBox, ErrorsGoToStandardErrorTheRestToStandardOutput) {
 
 class PosixRegistryTest : public ::testing::Test {
  protected:
-  void TearDown() override { EXPECT_TRUE(platform::test_services::UseRegistryFixture("")); }
+  void TearDown() override { EXPECT_TRUE(qdbupd::test_services::UseRegistryFixture("")); }
 
   // Data of value name of Software\Test, or the error code as text.
   static std::string Read(const char* name, uint32_t bufferSize = 64) {
@@ -195,7 +195,7 @@ class PosixRegistryTest : public ::testing::Test {
 TEST_F(PosixRegistryTest, KeyHandleOutlivesTheFile) {
   const std::string file = dir_.File("r.reg");
   RegWriter().Key("HKEY_LOCAL_MACHINE\\Software\\Test").Dword("v", 5).Save(file);
-  ASSERT_TRUE(platform::test_services::UseRegistryFixture(file));
+  ASSERT_TRUE(qdbupd::test_services::UseRegistryFixture(file));
   platform::RegistryKey key = nullptr;
   ASSERT_EQ(
       platform::OpenRegistryKey(platform::RegistryRoot::kLocalMachine, "Software\\Test", &key), 0u);
@@ -213,7 +213,7 @@ TEST_F(PosixRegistryTest, UnreadableRegistryFileHoldsNoKeys) {
   environment.Set("QDBUPD_REGISTRY", dir_.path().c_str());  // a folder
   EXPECT_EQ(Read("v"), "error 2");
   // A FIFO would block a plain open until a writer comes.
-  ASSERT_EQ(platform::test_services::RunProcess("mkfifo '" + dir_.File("fifo") + "'", "", ""), 0);
+  ASSERT_EQ(qdbupd::test_services::RunProcess("mkfifo '" + dir_.File("fifo") + "'", "", ""), 0);
   environment.Set("QDBUPD_REGISTRY", dir_.File("fifo").c_str());
   EXPECT_EQ(Read("v"), "error 2");
 }
@@ -227,7 +227,7 @@ TEST_F(PosixRegistryTest, TextTypesAreConvertedAndEnded) {
       .Hex("odd", Utf8ToUtf16Le("ab") + "\x01", 2)
       .Hex("binaryStaysRaw", Utf8ToUtf16Le("ab"), 3)
       .Save(file, RegWriter::Encoding::kUtf8);
-  ASSERT_TRUE(platform::test_services::UseRegistryFixture(file));
+  ASSERT_TRUE(qdbupd::test_services::UseRegistryFixture(file));
   EXPECT_EQ(Read("czech"), std::string("Zpr?va\0|#", 9));  // C locale: ASCII
   // Windows adds the missing NUL when there is room, without counting it.
   EXPECT_EQ(Read("noNul"), std::string("abc|\0", 5));
@@ -244,7 +244,7 @@ TEST_F(PosixRegistryTest, TextTypesAreConvertedAndEnded) {
 TEST_F(PosixRegistryTest, NullArgumentsAsWindowsTreatsThem) {
   const std::string file = dir_.File("r.reg");
   RegWriter().Key("HKEY_LOCAL_MACHINE\\Software\\Test").String("", "d").Save(file);
-  ASSERT_TRUE(platform::test_services::UseRegistryFixture(file));
+  ASSERT_TRUE(qdbupd::test_services::UseRegistryFixture(file));
   EXPECT_EQ(platform::OpenRegistryKey(platform::RegistryRoot::kLocalMachine, "x", nullptr),
             platform::kErrorInvalidParameter);
   platform::RegistryKey key = nullptr;
@@ -261,7 +261,7 @@ TEST_F(PosixRegistryTest, NullArgumentsAsWindowsTreatsThem) {
             platform::kErrorInvalidHandle);
   platform::CloseRegistryKey(key);
   // The root opens even with no registry file at all.
-  ASSERT_TRUE(platform::test_services::UseRegistryFixture(""));
+  ASSERT_TRUE(qdbupd::test_services::UseRegistryFixture(""));
   ASSERT_EQ(platform::OpenRegistryKey(platform::RegistryRoot::kLocalMachine, "", &key), 0u);
   platform::CloseRegistryKey(key);
 }

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/test_services.h"
 #include "support/reg_writer.h"
 #include "support/test_files.h"
+#include "support/test_services.h"
 
 namespace {
 
@@ -45,12 +45,12 @@ uint32_t ReadValue(const char* subKey, const char* name, std::string* data) {
 
 class RegistryTest : public ::testing::TestWithParam<RegWriter::Encoding> {
  protected:
-  void TearDown() override { EXPECT_TRUE(platform::test_services::UseRegistryFixture("")); }
+  void TearDown() override { EXPECT_TRUE(qdbupd::test_services::UseRegistryFixture("")); }
 
   void Install(const RegWriter& writer) {
     const std::string file = dir_.File("fixture" + std::to_string(count_++) + ".reg");
     writer.Save(file, GetParam());
-    ASSERT_TRUE(platform::test_services::UseRegistryFixture(file));
+    ASSERT_TRUE(qdbupd::test_services::UseRegistryFixture(file));
   }
 
   TempDir dir_;
@@ -198,7 +198,7 @@ TEST_P(RegistryTest, EveryOpenReadsTheFixtureInPlace) {
   EXPECT_EQ(ReadValue(kSubKey, "SetupVersion", &data), platform::kErrorSuccess);
   EXPECT_EQ(data, Bytes("\x02\0\0\0", 4));
 
-  ASSERT_TRUE(platform::test_services::UseRegistryFixture(""));
+  ASSERT_TRUE(qdbupd::test_services::UseRegistryFixture(""));
   EXPECT_EQ(ReadValue(kSubKey, "SetupVersion", &data), platform::kErrorFileNotFound);
 }
 
@@ -210,8 +210,8 @@ INSTANTIATE_TEST_SUITE_P(Encodings, RegistryTest,
 
 TEST(RegistryFixture, MissingFixtureFileIsRefused) {
   TempDir dir;
-  EXPECT_FALSE(platform::test_services::UseRegistryFixture(dir.File("missing.reg")));
-  EXPECT_TRUE(platform::test_services::UseRegistryFixture(""));
+  EXPECT_FALSE(qdbupd::test_services::UseRegistryFixture(dir.File("missing.reg")));
+  EXPECT_TRUE(qdbupd::test_services::UseRegistryFixture(""));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/test_services.h"
+#include "support/test_services.h"
 
 namespace qdbupd {
 namespace {
@@ -167,10 +167,10 @@ TEST(DefaultMessageLanguageTest, CzechForCzechAndSlovakUsersOnly) {
       {"pl_PL", 1033},       {"en_US", 1033}, {"C", 1033},
   };
   for (const auto& c : kCases) {
-    platform::test_services::SetEnvironment("LC_ALL", c.lcAll);
+    test_services::SetEnvironment("LC_ALL", c.lcAll);
     EXPECT_EQ(DefaultMessageLanguage(), c.language) << c.lcAll;
   }
-  platform::test_services::SetEnvironment("LC_ALL", nullptr);
+  test_services::SetEnvironment("LC_ALL", nullptr);
 }
 #endif
 

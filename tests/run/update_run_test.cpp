@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "package_writer.h"
-#include "platform/test_services.h"
 #include "run/command_line.h"
 #include "support/reg_writer.h"
 #include "support/signed_files.h"
 #include "support/test_files.h"
+#include "support/test_services.h"
 
 namespace qdbupd {
 namespace {
@@ -60,14 +60,14 @@ class RunStagesTest : public ::testing::Test {
   void UseText(const std::string& bytes) {
     const std::string file = dir_.File("registry.reg");
     test_support::WriteFile(file, bytes);
-    ASSERT_TRUE(platform::test_services::UseRegistryFixture(file));
+    ASSERT_TRUE(test_services::UseRegistryFixture(file));
   }
   void Use(const RegWriter& writer) {
     const std::string file = dir_.File("registry.reg");
     writer.Save(file);
-    ASSERT_TRUE(platform::test_services::UseRegistryFixture(file));
+    ASSERT_TRUE(test_services::UseRegistryFixture(file));
   }
-  void TearDown() override { (void)platform::test_services::UseRegistryFixture(""); }
+  void TearDown() override { (void)test_services::UseRegistryFixture(""); }
 
   // A context whose program verifies, as the built program does.
   RunContext Context() {
@@ -105,7 +105,7 @@ TEST_F(RunStagesTest, ProgramThatDoesNotVerifyEndsPackageBrokenFirst) {
 }
 
 TEST_F(RunStagesTest, NoInstallationEndsNotInstalled) {
-  ASSERT_TRUE(platform::test_services::UseRegistryFixture(""));
+  ASSERT_TRUE(test_services::UseRegistryFixture(""));
   RunContext context = Context();
   RunStages("/silent", &context);
   EXPECT_EQ(context.state.outcome, NotInstalled);

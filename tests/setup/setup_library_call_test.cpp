@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/test_services.h"
 #include "support/test_files.h"
+#include "support/test_services.h"
 
 namespace qdbupd {
 namespace {
@@ -125,9 +125,7 @@ class SetupLibraryCallTest : public ::testing::TestWithParam<Case> {
         break;
     }
   }
-  void TearDown() override {
-    platform::test_services::SetEnvironment("QDBUPD_FAKE_INSTCORE", nullptr);
-  }
+  void TearDown() override { test_services::SetEnvironment("QDBUPD_FAKE_INSTCORE", nullptr); }
   test_support::TempDir dir_;
 };
 
@@ -139,7 +137,7 @@ TEST_P(SetupLibraryCallTest, OutcomeAndWhatTheLibraryReceived) {
   Place(c.spare, dir_.File("setup/instcore.ovr"));
   const std::string script = dir_.File("script.txt");
   test_support::WriteFile(script, c.script);
-  platform::test_services::SetEnvironment("QDBUPD_FAKE_INSTCORE", script.c_str());
+  test_services::SetEnvironment("QDBUPD_FAKE_INSTCORE", script.c_str());
 
   RunState state;
   EXPECT_EQ(CallSetupLibrary(setupFolder, c.storage, c.oemName ? c.oemName : "", &state),

@@ -8,8 +8,8 @@
 
 #include "package/product_package.h"
 #include "package_writer.h"
-#include "platform/test_services.h"
 #include "support/test_files.h"
+#include "support/test_services.h"
 
 namespace qdbupd {
 namespace {
@@ -21,8 +21,8 @@ class QdbpackTest : public ::testing::Test {
   int Run(const std::string& arguments) {
     const std::string outFile = dir_.File("out.txt");
     const std::string errFile = dir_.File("err.txt");
-    const int code = platform::test_services::RunProcess(
-        std::string(QDBPACK_PATH) + " " + arguments, outFile, errFile);
+    const int code =
+        test_services::RunProcess(std::string(QDBPACK_PATH) + " " + arguments, outFile, errFile);
     out_ = test_support::ReadFile(outFile);
     err_ = test_support::ReadFile(errFile);
     return code;

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/test_services.h"
 #include "support/pe_image.h"
 #include "support/signed_files.h"
 #include "support/test_files.h"
+#include "support/test_services.h"
 
 namespace qdbupd {
 namespace {
@@ -47,8 +47,7 @@ class QdbsignTest : public ::testing::Test {
   int Run(const std::string& program, const std::string& arguments) {
     const std::string outFile = dir_.File("out.txt");
     const std::string errFile = dir_.File("err.txt");
-    const int code =
-        platform::test_services::RunProcess(program + " " + arguments, outFile, errFile);
+    const int code = test_services::RunProcess(program + " " + arguments, outFile, errFile);
     out_ = test_support::ReadFile(outFile);
     err_ = test_support::ReadFile(errFile);
     return code;

@@ -10,6 +10,7 @@
 
 #include "platform/little_endian.h"
 #include "platform/platform.h"
+#include "platform/posix.h"
 #include "platform/posix/code_page.h"
 #include "platform/posix/registry_file.h"
 #include "platform/posix/whole_file.h"
@@ -22,11 +23,10 @@ struct RegistryKeyTag {
 
 namespace {
 
-constexpr char kRegistryVariable[] = "QDBUPD_REGISTRY";
 constexpr char kDefaultRegistryFile[] = "/etc/qdbupd/registry.reg";
 
 std::string RegistryFileName() {
-  const char* name = std::getenv(kRegistryVariable);
+  const char* name = std::getenv(kRegistryFileVariable);
   return name != nullptr && *name != '\0' ? name : kDefaultRegistryFile;
 }
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "platform/little_endian.h"
-#include "platform/test_services.h"
+#include "support/test_services.h"
 
-namespace qdbupd::platform::test_services {
+namespace qdbupd::test_services {
 
 namespace {
 
@@ -271,4 +271,4 @@ int RunProcess(const std::string& commandLine, const std::string& outFile,
   return RunWithStreams(commandLine, input.get(), output.get(), error.get());
 }
 
-}  // namespace qdbupd::platform::test_services
+}  // namespace qdbupd::test_services

@@ -1,13 +1,12 @@
-// Test support of the platform seam: the few operating-system services that
-// the tests need and the program never uses.  Linked only into tests
-// (library qdbupd_platform_test_services).
+// The few operating-system services that the tests need and the program
+// never uses; posix/ and win32/ hold one implementation each.
 
-#ifndef QDBUPD_PLATFORM_TEST_SERVICES_H_
-#define QDBUPD_PLATFORM_TEST_SERVICES_H_
+#ifndef QDBUPD_TESTS_SUPPORT_TEST_SERVICES_H_
+#define QDBUPD_TESTS_SUPPORT_TEST_SERVICES_H_
 
 #include <string>
 
-namespace qdbupd::platform::test_services {
+namespace qdbupd::test_services {
 
 // Makes HKEY_LOCAL_MACHINE of this process read the registry fixture
 // regFile (a "reg export" file whose keys sit below HKEY_LOCAL_MACHINE).
@@ -32,6 +31,6 @@ void SetEnvironment(const std::string& name, const char* value);
 int RunProcess(const std::string& commandLine, const std::string& outFile,
                const std::string& errFile);
 
-}  // namespace qdbupd::platform::test_services
+}  // namespace qdbupd::test_services
 
-#endif  // QDBUPD_PLATFORM_TEST_SERVICES_H_
+#endif  // QDBUPD_TESTS_SUPPORT_TEST_SERVICES_H_

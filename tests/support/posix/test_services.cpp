@@ -1,7 +1,7 @@
 // Test support of the POSIX layer: the registry is the file named by
 // QDBUPD_REGISTRY, for this process and the children it starts alike.
 
-#include "platform/test_services.h"
+#include "support/test_services.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -11,20 +11,21 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/posix.h"
+
 extern char** environ;
 
-namespace qdbupd::platform::test_services {
+namespace qdbupd::test_services {
 
 namespace {
 
-constexpr char kRegistryVariable[] = "QDBUPD_REGISTRY";
 // Below a file that is not a folder, so it can never exist.
 constexpr char kNoRegistryFile[] = "/dev/null/qdbupd-empty-registry.reg";
 
 bool PointRegistryAt(const std::string& regFile) {
   if (!regFile.empty() && access(regFile.c_str(), R_OK) != 0) return false;
   const char* file = regFile.empty() ? kNoRegistryFile : regFile.c_str();
-  return setenv(kRegistryVariable, file, 1) == 0;
+  return setenv(platform::kRegistryFileVariable, file, 1) == 0;
 }
 
 // Owns posix_spawn's file actions.
@@ -88,4 +89,4 @@ int RunProcess(const std::string& commandLine, const std::string& outFile,
   return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
 }
 
-}  // namespace qdbupd::platform::test_services
+}  // namespace qdbupd::test_services
