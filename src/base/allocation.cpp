@@ -4,35 +4,9 @@
 
 namespace qdbupd {
 
-namespace {
+void* AllocateBytes(size_t size) { return std::malloc(size == 0 ? 1 : size); }
 
-// One run is one thread: plain counters suffice.
-uint64_t counted = 0;
-uint64_t failAt = 0;
-
-}  // namespace
-
-bool AllocationMustFail() {
-  ++counted;
-  return failAt != 0 && counted == failAt;
-}
-
-void FailNthAllocation(uint64_t n) {
-  counted = 0;
-  failAt = n;
-}
-
-uint64_t AllocationsCounted() { return counted; }
-
-void* AllocateBytes(size_t size) {
-  if (AllocationMustFail()) return nullptr;
-  return std::malloc(size == 0 ? 1 : size);
-}
-
-void* AllocateZeroedBytes(size_t size) {
-  if (AllocationMustFail()) return nullptr;
-  return std::calloc(size == 0 ? 1 : size, 1);
-}
+void* AllocateZeroedBytes(size_t size) { return std::calloc(size == 0 ? 1 : size, 1); }
 
 void ReleaseBytes(const void* block) { std::free(const_cast<void*>(block)); }
 

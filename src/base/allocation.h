@@ -1,12 +1,12 @@
 // The heap blocks of the readers of outside data: one place that takes
-// them, so that a test can make any one of them fail.  A block that cannot
-// be had is a null pointer, never an exception.
+// them, so that a test can make any one of them fail (it links its own
+// definitions of these three functions: tests/support/failing_allocation.h).
+// A block that cannot be had is a null pointer, never an exception.
 
 #ifndef QDBUPD_BASE_ALLOCATION_H_
 #define QDBUPD_BASE_ALLOCATION_H_
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 
 namespace qdbupd {
@@ -31,17 +31,6 @@ using HeapBlock = std::unique_ptr<unsigned char, ReleaseBytesDeleter>;
 inline HeapBlock AllocateBlock(size_t size) {
   return HeapBlock(static_cast<unsigned char*>(AllocateBytes(size)));
 }
-
-// For tests: makes the n-th allocation from now on fail (1: the next one),
-// counting every AllocateBytes and AllocateZeroedBytes and whatever else
-// asks AllocationMustFail (a test's operator new); 0 makes none fail.
-void FailNthAllocation(uint64_t n);
-
-// The allocations counted since the last FailNthAllocation.
-uint64_t AllocationsCounted();
-
-// Counts one allocation; true when it is the one that must fail.
-bool AllocationMustFail();
 
 }  // namespace qdbupd
 

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "base/allocation.h"
 #include "install/installation.h"
 #include "install/part_records.h"
 #include "package/product_package.h"
@@ -16,6 +15,7 @@
 #include "run/update_run.h"
 #include "signature/digests.h"
 #include "signature/signature_verify.h"
+#include "support/failing_allocation.h"
 #include "support/reg_writer.h"
 #include "support/signed_files.h"
 #include "support/test_files.h"

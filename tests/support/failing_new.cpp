@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "base/allocation.h"
+#include "support/failing_allocation.h"
 
 namespace {
 
