@@ -17,6 +17,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 source "$root/scripts/lib/deps.sh"
 source "$root/scripts/lib/wine-display.sh"
+source "$root/scripts/lib/sample-installation.sh"
 qdbupd_install_native_deps
 qdbupd_install_windows_deps
 
@@ -76,8 +77,7 @@ QDBUPD_QDBPACK="$qdbpack" QDBUPD_QDBSIGN="$build/host-tools/tools/qdbsign/qdbsig
   --qdb 12AB35-01 --setup 1110 --key "$key" -o "$archive"
 echo
 folder="$(windows "$demo")\\Pelnor 4"
-printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Brantel Software\\Pelnor\\4.0]\r\n"Pelnor4ProgramFolder"="%s"\r\n"Product"="ed_alpha"\r\n"SetupVersion"=dword:00000456\r\n' \
-  "${folder//\\/\\\\}" > "$demo/registry.reg"
+qdbupd_write_registry "$demo/registry.reg" "$folder" ed_alpha
 
 work="$(mktemp -d)"
 qdbupd_xvfb_pid=""

@@ -9,8 +9,6 @@ namespace qdbupd {
 
 namespace {
 
-constexpr char kKeyPrefix[] = "Software\\Brantel Software\\Pelnor\\";
-constexpr char kKeyVersion[] = "4.0";
 constexpr char kProgramFolderValue[] = "Pelnor4ProgramFolder";
 constexpr char kProductValue[] = "Product";
 constexpr char kSetupVersionValue[] = "SetupVersion";
@@ -36,9 +34,9 @@ class OpenKey {
 };
 
 std::string InstallationKey(const RunOptions& options) {
-  std::string key = kKeyPrefix;
+  std::string key = kProductKeyPrefix;
   if (options.IsOem()) key += options.oemName + "\\";
-  return key + kKeyVersion;
+  return key + kProductKeyVersion;
 }
 
 }  // namespace

@@ -12,6 +12,13 @@
 
 namespace qdbupd {
 
+// The maker's key below HKEY_LOCAL_MACHINE; the product's key is
+// kProductKeyPrefix, the OEM name and a backslash in OEM mode, then
+// kProductKeyVersion.
+constexpr char kMakerKey[] = "Software\\Brantel Software";
+constexpr char kProductKeyPrefix[] = "Software\\Brantel Software\\Pelnor\\";
+constexpr char kProductKeyVersion[] = "4.0";
+
 struct InstallInfo {
   std::string registryKey;            // below HKEY_LOCAL_MACHINE
   std::string programFolder;          // "Pelnor4ProgramFolder"

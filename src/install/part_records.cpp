@@ -22,8 +22,6 @@ int32_t ParseHexVersion(const char* text) {
   return static_cast<int32_t>(value);
 }
 
-constexpr char kSetupIni[] = "setup.ini";
-constexpr char kPartsSection[] = "Parts";
 constexpr uint32_t kValueCapacity = 32768;
 constexpr size_t kKeyCapacity = 256;
 
@@ -71,13 +69,13 @@ const char* PartKindName(PartKind kind) {
 }
 
 void ReadInstalledParts(const std::string& setupFolder, PartTable* table) {
-  const std::string file = JoinPath(setupFolder, kSetupIni);
+  const std::string file = JoinPath(setupFolder, kSetupIniFile);
   HeapBlock block = AllocateBlock(kValueCapacity);
   if (!block) return;  // nothing read: the records keep their defaults
   char* const value = reinterpret_cast<char*>(block.get());
   for (PartKind kind = 0; kind < kPartKindCount; ++kind) {
     char key[kKeyCapacity];
-    std::snprintf(key, sizeof key, "part.%s", PartKindName(kind));
+    std::snprintf(key, sizeof key, "%s%s", kPartKeyPrefix, PartKindName(kind));
     value[0] = '\0';
     platform::ReadProfileString(kPartsSection, key, "", value, kValueCapacity, file.c_str());
     // program and news are read like the others but have no record.

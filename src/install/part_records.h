@@ -22,6 +22,13 @@ constexpr PartKind kPartKindCount = 4;
 // Versions are signed and -1 stands for "none".
 constexpr int32_t kNoVersion = -1;
 
+// Where the installation keeps its installed versions: the file in the
+// setup folder, its section, and the prefix of each part's key there
+// ("part.qdb").
+constexpr char kSetupIniFile[] = "setup.ini";
+constexpr char kPartsSection[] = "Parts";
+constexpr char kPartKeyPrefix[] = "part.";
+
 struct PartRecord {
   explicit PartRecord(PartKind recordKind) : kind(recordKind) {}
 

@@ -31,6 +31,7 @@ done
 source "$root/scripts/lib/wine-display.sh"
 source "$root/scripts/lib/pe-header.sh"
 source "$root/scripts/lib/release-tools.sh"
+source "$root/scripts/lib/sample-installation.sh"
 
 work="$(mktemp -d)"
 qdbupd_xvfb_pid=""
@@ -122,16 +123,13 @@ install_dir="$drive_c/Pelnor 4"
 # install [OEM]: a fresh installation at QDB 12AB34-01, setup build 1110,
 # under the product's key (or the OEM's).
 install() {
-  local key_name='Pelnor\4.0'
-  [ -z "${1:-}" ] || key_name="Pelnor\\$1\\4.0"
   rm -rf "$install_dir"
   mkdir -p "$install_dir/setup" "$install_dir/qdb"
   printf '[Parts]\r\npart.qdb=qdb-12AB3401\r\npart.setup=setup-00000456\r\n' \
     >"$install_dir/setup/setup.ini"
   echo "QDB database 12AB34-01" >"$install_dir/qdb/main.qdb"
   cp "$instcore" "$install_dir/setup/instcore.dll"
-  printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Brantel Software\\%s]\r\n"Pelnor4ProgramFolder"="C:\\\\Pelnor 4"\r\n"Product"="ed_beta"\r\n"SetupVersion"=dword:00000456\r\n' \
-    "${key_name//\\/\\\\}" >"$work/install.reg"
+  qdbupd_write_registry "$work/install.reg" 'C:\Pelnor 4' ed_beta "${1:-}"
   tool reg.exe delete 'HKLM\Software\Brantel Software' /f
   tool reg.exe import "$(windows_path "$work/install.reg")" || fail "cannot import the registry"
   cp "$install_dir/setup/setup.ini" "$work/setup.ini.before"

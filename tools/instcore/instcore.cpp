@@ -62,7 +62,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kLockFile[] = "instcore.lock";
-constexpr char kSetupIni[] = "setup.ini";
 constexpr char kDatabaseFolder[] = "qdb";
 constexpr char kStagedSuffix[] = ".instcore-new";
 constexpr char kBackupSuffix[] = ".instcore-old";
@@ -347,7 +346,7 @@ int32_t UpdatePackages(const char* oemName, const char* command, uint32_t* statu
   }
   pending.qdbValue = QdbValue(parts.qdb.offeredName, parts.qdb.offeredVersion);
   if (pending.qdbValue.empty()) return Fail(status, kSetupDataInvalid);
-  pending.setupIni = folders.setup / kSetupIni;
+  pending.setupIni = folders.setup / kSetupIniFile;
 
   std::vector<fs::path> sources;
   if (!ListDatabaseFiles(folders.storage, &sources)) return Fail(status, kErrorPathNotFound);
@@ -382,10 +381,10 @@ int32_t UpdateFiles(uint32_t* status) {
   const fs::path newIni = Beside(pending.setupIni, kStagedSuffix);
   uint32_t error = platform::kErrorSuccess;
   CrashPoint();
-  if (!WriteFileDurably(
-          newIni,
-          WithPartsValue(ini, std::string("part.") + PartKindName(kPartQdb), pending.qdbValue),
-          &error)) {
+  if (!WriteFileDurably(newIni,
+                        WithPartsValue(ini, std::string(kPartKeyPrefix) + PartKindName(kPartQdb),
+                                       pending.qdbValue),
+                        &error)) {
     return Fail(status, error);
   }
   CrashPoint();

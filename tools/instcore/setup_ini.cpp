@@ -2,13 +2,12 @@
 
 #include <string_view>
 
+#include "install/part_records.h"
 #include "platform/profile_text.h"
 
 namespace qdbupd::instcore {
 
 namespace {
-
-constexpr char kPartsSection[] = "Parts";
 
 // New lines end as the text's first line does; CR LF in a text without one.
 std::string LineEndOf(const std::string& text) {

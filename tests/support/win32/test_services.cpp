@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "install/installation.h"
 #include "platform/little_endian.h"
 #include "support/test_services.h"
 
@@ -251,7 +252,7 @@ bool UseRegistryFixture(const std::string& regFile) {
 
 bool UseRegistryForChildren(const std::string& regFile) {
   // A missing key is no failure here; reg.exe answers 1 for it.
-  RunSystemTool("reg.exe", "delete \"HKLM\\Software\\Brantel Software\" /f");
+  RunSystemTool("reg.exe", std::string("delete \"HKLM\\") + kMakerKey + "\" /f");
   return regFile.empty() || ImportFixture(regFile, L"");
 }
 
