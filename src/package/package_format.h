@@ -29,9 +29,9 @@ constexpr uint32_t MakeTag(const char (&text)[kTagSize + 1]) { return LoadLittle
 // print.
 struct TagText {
   explicit TagText(uint32_t tag) {
+    StoreLittleEndian32(text, tag);
     for (uint32_t i = 0; i < kTagSize; ++i) {
-      const char c = static_cast<char>(tag >> (8 * i));
-      text[i] = (c >= 0x20 && c < 0x7F) ? c : '?';
+      if (text[i] < 0x20 || text[i] >= 0x7F) text[i] = '?';
     }
   }
   char text[kTagSize + 1] = {};

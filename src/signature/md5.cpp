@@ -152,7 +152,7 @@ void Md5::Final(unsigned char digest[kDigestSize]) {
   const size_t padding = buffered_ < 56 ? 56 - buffered_ : 120 - buffered_;
   Update(kPadding, padding);
   unsigned char length[8];
-  for (int i = 0; i < 8; ++i) length[i] = static_cast<unsigned char>(bits >> (8 * i));
+  StoreLittleEndian64(length, bits);
   Update(length, sizeof length);
   for (int i = 0; i < 4; ++i) StoreLittleEndian32(digest + 4 * i, state_[i]);
 }

@@ -1,5 +1,7 @@
 #include "streams/byte_stream.h"
 
+#include "platform/little_endian.h"
+
 namespace qdbupd {
 
 bool ByteStream::Read(void* /*destination*/, uint32_t /*count*/, uint32_t* /*transferred*/) {
@@ -14,18 +16,16 @@ uint8_t ByteStream::ReadU8() {
   return byte;
 }
 
+// Byte by byte: a byte that cannot be read counts as 0, whatever a stream
+// does with a read cut short.
 uint16_t ByteStream::ReadU16() {
-  const uint16_t low = ReadU8();
-  const uint16_t high = ReadU8();
-  return static_cast<uint16_t>(low | (high << 8));
+  const uint8_t bytes[2] = {ReadU8(), ReadU8()};
+  return LoadLittleEndian16(bytes);
 }
 
 uint32_t ByteStream::ReadU32() {
-  uint32_t value = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    value |= static_cast<uint32_t>(ReadU8()) << shift;
-  }
-  return value;
+  const uint8_t bytes[4] = {ReadU8(), ReadU8(), ReadU8(), ReadU8()};
+  return LoadLittleEndian32(bytes);
 }
 
 }  // namespace qdbupd

@@ -3,14 +3,15 @@
 #include <zlib.h>
 
 #include "package/package_format.h"
+#include "platform/little_endian.h"
 
 namespace qdbupd::qdbpack {
 
 namespace format = package_format;
 
 std::string U32(uint32_t value) {
-  std::string bytes(4, '\0');
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(value >> (8 * i));
+  std::string bytes;
+  AppendLittleEndian32(&bytes, value);
   return bytes;
 }
 
@@ -18,15 +19,18 @@ std::string Chunk(const std::string& tag, const std::string& payload) {
   return tag.substr(0, format::kTagSize) + U32(static_cast<uint32_t>(payload.size())) + payload;
 }
 
+std::string Chunk(uint32_t tag, const std::string& payload) { return Chunk(U32(tag), payload); }
+
 std::string PartChunk(const PartSpec& part) {
-  return Chunk("PART", Chunk("TYPE", part.type) + Chunk("NAME", part.name) +
-                           Chunk("VERS", U32(static_cast<uint32_t>(part.version))));
+  return Chunk(format::kTagPart,
+               Chunk(format::kTagType, part.type) + Chunk(format::kTagName, part.name) +
+                   Chunk(format::kTagVersion, U32(static_cast<uint32_t>(part.version))));
 }
 
 std::string RefusedChunk(const std::vector<uint32_t>& builds) {
   std::string payload;
-  for (uint32_t build : builds) payload += U32(build);
-  return Chunk("FORB", payload);
+  for (uint32_t build : builds) AppendLittleEndian32(&payload, build);
+  return Chunk(format::kTagRefused, payload);
 }
 
 std::string PackageChunks(const std::vector<PartSpec>& parts,

@@ -21,8 +21,12 @@ struct PartSpec {
 // Four bytes, the least significant first.
 std::string U32(uint32_t value);
 
-// tag (four characters), the payload's length, the payload.
+// tag (four characters), the payload's length, the payload.  A tag of
+// other length is written as it is, for damaged fixtures.
 std::string Chunk(const std::string& tag, const std::string& payload);
+
+// The same with one of the reader's named tags (package/package_format.h).
+std::string Chunk(uint32_t tag, const std::string& payload);
 
 // A PART with TYPE, NAME and VERS chunks in that order.
 std::string PartChunk(const PartSpec& part);

@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/little_endian.h"
+
 namespace {
 
 struct Script {
@@ -244,12 +246,9 @@ std::vector<unsigned char> BuildBlock(const Script& script, uint16_t language, u
     uint32_t id = (blockId - 1) * 16 + entry;
     auto it = script.strings.find({language, static_cast<uint16_t>(id)});
     std::u16string text = it == script.strings.end() ? u"" : it->second;
-    block.push_back(static_cast<unsigned char>(text.size() & 0xFF));
-    block.push_back(static_cast<unsigned char>(text.size() >> 8));
-    for (char16_t unit : text) {
-      block.push_back(static_cast<unsigned char>(unit & 0xFF));
-      block.push_back(static_cast<unsigned char>(unit >> 8));
-    }
+    // The count keeps its low 16 bits, as a resource compiler's would.
+    qdbupd::AppendLittleEndian16(&block, static_cast<uint16_t>(text.size() & 0xFFFF));
+    for (char16_t unit : text) qdbupd::AppendLittleEndian16(&block, unit);
   }
   return block;
 }

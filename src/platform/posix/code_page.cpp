@@ -116,10 +116,7 @@ size_t EncodeCharacter(uint32_t codePage, iconv_t cd, const char16_t* units, siz
     return unrepresentable();
   }
   char in[4];
-  for (size_t i = 0; i < unitCount; ++i) {
-    in[2 * i] = static_cast<char>(units[i] & 0xFF);
-    in[2 * i + 1] = static_cast<char>(units[i] >> 8);
-  }
+  for (size_t i = 0; i < unitCount; ++i) StoreLittleEndian16(in + 2 * i, units[i]);
   char* inPtr = in;
   size_t inLeft = unitCount * 2;
   char* outPtr = out;

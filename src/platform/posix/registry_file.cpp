@@ -63,10 +63,7 @@ bool StartsWithIgnoringCase(std::u16string_view text, std::u16string_view tag) {
 }
 
 void AppendUtf16Le(std::u16string_view text, std::string* out) {
-  for (char16_t unit : text) {
-    out->push_back(static_cast<char>(unit & 0xFF));
-    out->push_back(static_cast<char>(unit >> 8));
-  }
+  for (char16_t unit : text) AppendLittleEndian16(out, unit);
 }
 
 std::u16string DecodeFile(std::string_view bytes) {
@@ -231,9 +228,7 @@ class Parser {
       }
       if (digits == 0 || digits > 8 || !IsLineEnd(rest.substr(digits))) return false;
       value->type = kRegDword;
-      for (int shift = 0; shift < 32; shift += 8) {
-        value->data.push_back(static_cast<char>(number >> shift & 0xFF));
-      }
+      AppendLittleEndian32(&value->data, number);
       return true;
     }
     if (StartsWithIgnoringCase(data, u"hex:")) {

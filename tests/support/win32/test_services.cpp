@@ -193,10 +193,7 @@ std::string WriteTemporaryRegFile(const std::wstring& text) {
   if (length == 0 || length >= MAX_PATH) return "";
   if (GetTempFileNameA(folder, "qdb", 0, path) == 0) return "";
   std::string bytes = "\xFF\xFE";
-  for (wchar_t unit : text) {
-    bytes.push_back(static_cast<char>(unit & 0xFF));
-    bytes.push_back(static_cast<char>((unit >> 8) & 0xFF));
-  }
+  for (wchar_t unit : text) AppendLittleEndian16(&bytes, static_cast<uint16_t>(unit));
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
