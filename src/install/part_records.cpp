@@ -2,25 +2,16 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 
 #include "base/allocation.h"
 #include "base/join_path.h"
 #include "platform/ascii.h"
+#include "platform/hex_number.h"
 #include "platform/platform.h"
 
 namespace qdbupd {
 
 namespace {
-
-// Hexadecimal with the C library's rules; out-of-range values clamp to the
-// signed 32-bit range (long long so that a 64-bit long does not widen it).
-int32_t ParseHexVersion(const char* text) {
-  long long value = std::strtoll(text, nullptr, 16);
-  if (value > INT32_MAX) return INT32_MAX;
-  if (value < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(value);
-}
 
 constexpr uint32_t kValueCapacity = 32768;
 constexpr size_t kKeyCapacity = 256;
@@ -40,7 +31,7 @@ void PartRecord::ParseInstalled(const std::string& text) {
     return;
   }
   installedName = text.substr(0, i);
-  installedVersion = ParseHexVersion(text.c_str() + i + 1);
+  installedVersion = HexToInt32Clamped(text.c_str() + i + 1);
 }
 
 PartRecord* PartTable::Slot(PartKind kind) {

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/ascii.h"
+#include "platform/hex_number.h"
 #include "platform/languages.h"
 #include "platform/platform.h"
 
@@ -15,28 +16,6 @@ bool IsTokenByte(unsigned char c) { return c >= 0x21 && c <= 0x7E; }
 // Option names are compared as "/name", whatever the first byte was.
 bool IsOption(const std::string& token, const char* name) {
   return EqualsIgnoringAsciiCase(std::string_view(token).substr(1), name + 1);
-}
-
-// A hexadecimal number as the Windows C library's strtoul reads it, whose
-// unsigned long has 32 bits: leading white space, a sign, a 0x prefix, then
-// digits up to the first other byte.  Past 32 bits the number stays
-// 0xFFFFFFFF; a minus sign negates the 32-bit value (so an overflowing
-// negative number gives 1).  The native C library's 64-bit long would read
-// other numbers.
-uint32_t HexNumber32(const char* text) {
-  const char* p = text;
-  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
-  const bool negative = *p == '-';
-  if (*p == '+' || *p == '-') ++p;
-  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) p += 2;
-  uint32_t value = 0;
-  bool overflow = false;
-  for (int digit; (digit = HexDigitValue(*p)) >= 0; ++p) {
-    if (value > 0x0FFFFFFFu) overflow = true;
-    value = value << 4 | static_cast<uint32_t>(digit);
-  }
-  if (overflow) value = 0xFFFFFFFFu;
-  return negative ? 0u - value : value;
 }
 
 }  // namespace
@@ -62,7 +41,7 @@ uint16_t LanguageFromCode(const std::string& code) {
   for (const platform::KnownLanguage& entry : platform::kKnownLanguages) {
     if (code == entry.code) return entry.id;
   }
-  return static_cast<uint16_t>(HexNumber32(code.c_str()) & 0xFFFF);
+  return static_cast<uint16_t>(HexToUnsigned32(code) & 0xFFFF);
 }
 
 std::vector<std::string> SplitCommandLine(const std::string& commandTail) {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/ascii.h"
+#include "platform/hex_number.h"
 #include "signature/signature_format.h"
 #include "streams/file_stream.h"
 
@@ -86,8 +86,6 @@ SetupStatus ReadHexTrailer(ByteStream* stream, const char* marker, uint32_t hexS
   return 0;
 }
 
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 }  // namespace
 
 bool MarkerAt(ByteStream* stream, uint32_t offset, const char* marker, uint32_t length) {
@@ -104,20 +102,7 @@ bool MarkerAt(ByteStream* stream, uint32_t offset, const char* marker, uint32_t 
 void DecodeHex(unsigned char* output, uint32_t count, const char* text) {
   for (uint32_t i = 0; i < count; ++i) {
     // strtoul on the two characters alone.
-    const char pair[2] = {text[2 * i], text[2 * i + 1]};
-    uint32_t at = 0;
-    while (at < 2 && IsSpace(pair[at])) ++at;
-    bool negative = false;
-    if (at < 2 && (pair[at] == '+' || pair[at] == '-')) {
-      negative = pair[at] == '-';
-      ++at;
-    }
-    uint32_t value = 0;
-    for (; at < 2 && HexDigitValue(pair[at]) >= 0; ++at) {
-      value = value * 16 + static_cast<uint32_t>(HexDigitValue(pair[at]));
-    }
-    if (negative) value = 0u - value;
-    output[i] = static_cast<unsigned char>(value);
+    output[i] = static_cast<unsigned char>(HexToUnsigned32(std::string_view(text + 2 * i, 2)));
   }
 }
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,7 +22,7 @@
 #include "package/package_format.h"
 #include "package/product_package.h"
 #include "package_writer.h"
-#include "platform/ascii.h"
+#include "platform/hex_number.h"
 #include "tool_commands.h"
 
 namespace qdbupd::qdbpack {
@@ -73,21 +74,19 @@ int UsageError(const std::string& message) {
 bool ParseNumber(const std::string& text, bool displayForm, uint32_t* value) {
   if (text.empty()) return false;
   uint64_t number = 0;
+  const std::string_view view = text;
   if (displayForm && text.size() == 9 && text[6] == '-') {
-    for (size_t i = 0; i < text.size(); ++i) {
-      if (i == 6) continue;
-      if (HexDigitValue(text[i]) < 0) return false;
+    uint64_t high = 0;
+    uint64_t low = 0;
+    if (ScanHexDigits(view.substr(0, 6), &high) != 6 || ScanHexDigits(view.substr(7), &low) != 2) {
+      return false;
     }
-    *value = static_cast<uint32_t>(std::stoul(text.substr(0, 6), nullptr, 16) << 8 |
-                                   std::stoul(text.substr(7), nullptr, 16));
+    *value = static_cast<uint32_t>(high << 8 | low);
     return true;
   }
   if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    if (text.size() > 10) return false;
-    for (size_t i = 2; i < text.size(); ++i) {
-      const int digit = HexDigitValue(text[i]);
-      if (digit < 0) return false;
-      number = number * 16 + static_cast<uint64_t>(digit);
+    if (text.size() > 10 || ScanHexDigits(view.substr(2), &number) != text.size() - 2) {
+      return false;
     }
   } else {
     if (text.size() > 10) return false;

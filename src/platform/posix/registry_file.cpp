@@ -1,6 +1,7 @@
 #include "platform/posix/registry_file.h"
 
 #include "platform/ascii.h"
+#include "platform/hex_number.h"
 #include "platform/little_endian.h"
 #include "platform/posix/code_page.h"
 
@@ -219,16 +220,12 @@ class Parser {
       return true;
     }
     if (StartsWithIgnoringCase(data, u"dword:")) {
-      uint32_t number = 0;
+      uint64_t number = 0;
       std::u16string_view rest = SkipBlanks(data.substr(6));
-      size_t digits = 0;
-      while (digits < rest.size() && HexDigitValue(rest[digits]) >= 0) {
-        number = number << 4 | static_cast<uint32_t>(HexDigitValue(rest[digits]));
-        ++digits;
-      }
+      const size_t digits = ScanHexDigits(rest, &number);
       if (digits == 0 || digits > 8 || !IsLineEnd(rest.substr(digits))) return false;
       value->type = kRegDword;
-      AppendLittleEndian32(&value->data, number);
+      AppendLittleEndian32(&value->data, static_cast<uint32_t>(number));
       return true;
     }
     if (StartsWithIgnoringCase(data, u"hex:")) {
@@ -237,14 +234,10 @@ class Parser {
     }
     if (StartsWithIgnoringCase(data, u"hex(")) {
       std::u16string_view rest = data.substr(4);
-      uint32_t type = 0;
-      size_t digits = 0;
-      while (digits < rest.size() && HexDigitValue(rest[digits]) >= 0) {
-        type = type << 4 | static_cast<uint32_t>(HexDigitValue(rest[digits]));
-        ++digits;
-      }
+      uint64_t type = 0;
+      const size_t digits = ScanHexDigits(rest, &type);
       if (digits == 0 || digits > 8 || rest.substr(digits, 2) != u"):") return false;
-      value->type = type;
+      value->type = static_cast<uint32_t>(type);
       return HexBytes(rest.substr(digits + 2), &value->data);
     }
     return false;
@@ -262,13 +255,10 @@ class Parser {
           continued = true;
           break;
         }
-        uint32_t byte = 0;
-        size_t start = i;
-        while (i < text.size() && HexDigitValue(text[i]) >= 0 && byte <= 0xFF) {
-          byte = byte << 4 | static_cast<uint32_t>(HexDigitValue(text[i]));
-          ++i;
-        }
-        if (i == start || byte > 0xFF) return false;
+        uint64_t byte = 0;
+        const size_t digits = ScanHexDigits(text.substr(i), &byte);
+        if (digits == 0 || byte > 0xFF) return false;
+        i += digits;
         bytes->push_back(static_cast<char>(byte));
         while (i < text.size() && IsBlank(text[i])) ++i;
         if (i == text.size() || text[i] == u';') return true;
