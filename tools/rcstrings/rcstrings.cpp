@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/little_endian.h"
+#include "platform/unicode_text.h"
 
 namespace {
 
@@ -187,49 +188,7 @@ class Parser {
           return Fail("unknown escape");
       }
     }
-    return Utf8ToUtf16(bytes, out) || Fail("text is not UTF-8");
-  }
-
-  static bool Utf8ToUtf16(const std::string& in, std::u16string* out) {
-    out->clear();
-    for (size_t i = 0; i < in.size();) {
-      unsigned char b = static_cast<unsigned char>(in[i]);
-      uint32_t cp;
-      size_t extra;
-      if (b < 0x80) {
-        cp = b;
-        extra = 0;
-      } else if ((b & 0xE0) == 0xC0) {
-        cp = b & 0x1Fu;
-        extra = 1;
-      } else if ((b & 0xF0) == 0xE0) {
-        cp = b & 0x0Fu;
-        extra = 2;
-      } else if ((b & 0xF8) == 0xF0) {
-        cp = b & 0x07u;
-        extra = 3;
-      } else
-        return false;
-      if (i + extra >= in.size()) return false;
-      for (size_t k = 1; k <= extra; ++k) {
-        unsigned char n = static_cast<unsigned char>(in[i + k]);
-        if ((n & 0xC0) != 0x80) return false;
-        cp = cp << 6 | (n & 0x3Fu);
-      }
-      static const uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-      if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        return false;
-      }
-      if (cp >= 0x10000) {
-        cp -= 0x10000;
-        out->push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-        out->push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-      } else {
-        out->push_back(static_cast<char16_t>(cp));
-      }
-      i += extra + 1;
-    }
-    return true;
+    return qdbupd::platform::DecodeUtf8Strictly(bytes, out) || Fail("text is not UTF-8");
   }
 
   std::string text_;

@@ -14,12 +14,12 @@
 #include "platform/ascii.h"
 #include "platform/little_endian.h"
 #include "platform/platform.h"
+#include "platform/unicode_text.h"
 
 namespace qdbupd::platform {
 
 namespace {
 
-constexpr char16_t kReplacementChar = 0xFFFD;
 constexpr char kDefaultChar = '?';
 
 // Owns one iconv conversion descriptor.
@@ -96,7 +96,7 @@ size_t EncodeCharacter(uint32_t codePage, iconv_t cd, const char16_t* units, siz
   const bool lone = !paired && (IsHighSurrogate(units[0]) || IsLowSurrogate(units[0]));
   if (codePage == kCodePageUtf8) {
     // WideCharToMultiByte writes U+FFFD for a lone surrogate in UTF-8.
-    if (lone) return EncodeUtf8(kReplacementChar, out);
+    if (lone) return EncodeUtf8(kReplacementCharacter, out);
     uint32_t codePoint = paired ? 0x10000 + ((static_cast<uint32_t>(units[0]) - 0xD800) << 10) +
                                       (static_cast<uint32_t>(units[1]) - 0xDC00)
                                 : units[0];
@@ -199,56 +199,6 @@ int ConvertFromUtf16(uint32_t codePage, const char16_t* units, int count, char* 
   }
 }
 
-std::u16string DecodeUtf8(std::string_view bytes) {
-  std::u16string result;
-  result.reserve(bytes.size());
-  for (size_t i = 0; i < bytes.size();) {
-    const unsigned char lead = static_cast<unsigned char>(bytes[i]);
-    uint32_t codePoint = 0;
-    size_t extra = 0;
-    if (lead < 0x80) {
-      result.push_back(lead);
-      ++i;
-      continue;
-    } else if ((lead & 0xE0) == 0xC0) {
-      codePoint = lead & 0x1Fu;
-      extra = 1;
-    } else if ((lead & 0xF0) == 0xE0) {
-      codePoint = lead & 0x0Fu;
-      extra = 2;
-    } else if ((lead & 0xF8) == 0xF0) {
-      codePoint = lead & 0x07u;
-      extra = 3;
-    } else {
-      result.push_back(kReplacementChar);
-      ++i;
-      continue;
-    }
-    bool valid = i + extra < bytes.size();
-    for (size_t k = 1; valid && k <= extra; ++k) {
-      const unsigned char next = static_cast<unsigned char>(bytes[i + k]);
-      valid = (next & 0xC0) == 0x80;
-      codePoint = codePoint << 6 | (next & 0x3Fu);
-    }
-    static const uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-    if (!valid || codePoint < kSmallest[extra] || codePoint > 0x10FFFF ||
-        (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-      result.push_back(kReplacementChar);
-      ++i;
-      continue;
-    }
-    if (codePoint >= 0x10000) {
-      codePoint -= 0x10000;
-      result.push_back(static_cast<char16_t>(0xD800 + (codePoint >> 10)));
-      result.push_back(static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF)));
-    } else {
-      result.push_back(static_cast<char16_t>(codePoint));
-    }
-    i += extra + 1;
-  }
-  return result;
-}
-
 std::u16string ConvertToUtf16(uint32_t codePage, std::string_view bytes) {
   if (codePage == kCodePageUtf8) return DecodeUtf8(bytes);
   std::u16string result;
@@ -259,7 +209,7 @@ std::u16string ConvertToUtf16(uint32_t codePage, std::string_view bytes) {
   if (!converter || !converter->ok()) {
     for (char c : bytes) {
       unsigned char b = static_cast<unsigned char>(c);
-      result.push_back(b < 0x80 ? b : kReplacementChar);
+      result.push_back(b < 0x80 ? b : kReplacementCharacter);
     }
     return result;
   }
@@ -272,12 +222,10 @@ std::u16string ConvertToUtf16(uint32_t codePage, std::string_view bytes) {
     size_t outLeft = sizeof chunk;
     size_t done = iconv(converter->get(), &in, &inLeft, &outPtr, &outLeft);
     const int error = errno;
-    for (char* p = chunk; p + 1 < outPtr; p += 2) {
-      result.push_back(static_cast<char16_t>(LoadLittleEndian16(p)));
-    }
+    result += DecodeUtf16(std::string_view(chunk, static_cast<size_t>(outPtr - chunk)), false);
     if (done == static_cast<size_t>(-1) && error != E2BIG) {
       // A byte that does not decode, or a character cut off at the end.
-      result.push_back(kReplacementChar);
+      result.push_back(kReplacementCharacter);
       ++in;
       --inLeft;
       iconv(converter->get(), nullptr, nullptr, nullptr, nullptr);

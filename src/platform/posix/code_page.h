@@ -23,10 +23,6 @@ uint32_t CodePageFromCodeset(const char* codeset);
 // The iconv name of a code page: UTF-8, ASCII, ISO-8859-n, else CPn.
 std::string IconvNameOfCodePage(uint32_t codePage);
 
-// UTF-8 to UTF-16; each byte of a malformed sequence becomes U+FFFD.  May
-// throw std::bad_alloc.
-std::u16string DecodeUtf8(std::string_view bytes);
-
 // Text in codePage to UTF-16; a byte that does not decode becomes U+FFFD.
 // An unknown code page is read as ASCII.  May throw std::bad_alloc.
 std::u16string ConvertToUtf16(uint32_t codePage, std::string_view bytes);

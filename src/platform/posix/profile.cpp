@@ -17,38 +17,30 @@
 #include "platform/posix/code_page.h"
 #include "platform/posix/whole_file.h"
 #include "platform/profile_text.h"
+#include "platform/unicode_text.h"
 
 namespace qdbupd::platform {
 
 namespace {
 
-std::u16string Utf16Units(std::string_view bytes, bool bigEndian) {
-  std::u16string units;
-  units.reserve(bytes.size() / 2);
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const unsigned char first = static_cast<unsigned char>(bytes[i]);
-    const unsigned char second = static_cast<unsigned char>(bytes[i + 1]);
-    units.push_back(static_cast<char16_t>(bigEndian ? first << 8 | second : second << 8 | first));
-  }
-  return units;
-}
-
 // The file's text in the ANSI code page.
 std::string AnsiText(std::string bytes) {
-  std::string_view view(bytes);
-  if (view.substr(0, 2) == "\xFF\xFE") {
-    return ConvertToAnsi(Utf16Units(view.substr(2), false));
+  const std::string_view view(bytes);
+  size_t markLength = 0;
+  switch (FindByteOrderMark(view, &markLength)) {
+    case ByteOrderMark::kUtf16LittleEndian:
+      return ConvertToAnsi(DecodeUtf16(view.substr(markLength), false));
+    case ByteOrderMark::kUtf16BigEndian:
+      return ConvertToAnsi(DecodeUtf16(view.substr(markLength), true));
+    case ByteOrderMark::kUtf8:
+      // In a UTF-8 code page the bytes are the text already.
+      if (AnsiCodePage() != kCodePageUtf8)
+        return ConvertToAnsi(DecodeUtf8(view.substr(markLength)));
+      bytes.erase(0, markLength);
+      return bytes;
+    default:
+      return bytes;
   }
-  if (view.substr(0, 2) == "\xFE\xFF") {
-    return ConvertToAnsi(Utf16Units(view.substr(2), true));
-  }
-  if (view.substr(0, 3) == "\xEF\xBB\xBF") {
-    if (AnsiCodePage() != kCodePageUtf8) {
-      return ConvertToAnsi(DecodeUtf8(view.substr(3)));
-    }
-    bytes.erase(0, 3);
-  }
-  return bytes;
 }
 
 uint32_t CopyOut(std::string_view value, bool stripQuotes, char* buffer, uint32_t size) {

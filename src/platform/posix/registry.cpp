@@ -14,6 +14,7 @@
 #include "platform/posix/code_page.h"
 #include "platform/posix/registry_file.h"
 #include "platform/posix/whole_file.h"
+#include "platform/unicode_text.h"
 
 namespace qdbupd::platform {
 
@@ -36,12 +37,7 @@ bool IsText(uint32_t type) { return type == kRegSz || type == kRegExpandSz || ty
 // from UTF-16LE to the ANSI code page, everything else as stored.
 std::string AnsiData(const RegistryValue& value) {
   if (!IsText(value.type)) return value.data;
-  std::u16string units;
-  units.reserve(value.data.size() / 2);
-  for (size_t i = 0; i + 1 < value.data.size(); i += 2) {
-    units.push_back(static_cast<char16_t>(LoadLittleEndian16(&value.data[i])));
-  }
-  return ConvertToAnsi(units);
+  return ConvertToAnsi(DecodeUtf16(value.data, false));
 }
 
 }  // namespace

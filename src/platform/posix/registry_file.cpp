@@ -4,6 +4,7 @@
 #include "platform/hex_number.h"
 #include "platform/little_endian.h"
 #include "platform/posix/code_page.h"
+#include "platform/unicode_text.h"
 
 namespace qdbupd::platform {
 
@@ -67,20 +68,18 @@ void AppendUtf16Le(std::u16string_view text, std::string* out) {
   for (char16_t unit : text) AppendLittleEndian16(out, unit);
 }
 
+// reg export writes UTF-16LE with its mark, or UTF-8; a big-endian mark is
+// no mark here, as it is none to reg import.
 std::u16string DecodeFile(std::string_view bytes) {
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-      static_cast<unsigned char>(bytes[1]) == 0xFE) {
-    std::u16string text;
-    text.reserve(bytes.size() / 2);
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-      text.push_back(static_cast<char16_t>(LoadLittleEndian16(&bytes[i])));
-    }
-    return text;
+  size_t markLength = 0;
+  switch (FindByteOrderMark(bytes, &markLength)) {
+    case ByteOrderMark::kUtf16LittleEndian:
+      return DecodeUtf16(bytes.substr(markLength), false);
+    case ByteOrderMark::kUtf8:
+      return DecodeUtf8(bytes.substr(markLength));
+    default:
+      return DecodeUtf8(bytes);
   }
-  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-    bytes.remove_prefix(3);
-  }
-  return DecodeUtf8(bytes);
 }
 
 class LineReader {

@@ -13,6 +13,7 @@
 
 #include "install/installation.h"
 #include "platform/little_endian.h"
+#include "platform/unicode_text.h"
 #include "support/test_services.h"
 
 namespace qdbupd::test_services {
@@ -134,16 +135,16 @@ bool ReadWholeFile(const std::string& path, std::string* bytes) {
 // A fixture's text as UTF-16: reg.exe reads only UTF-16LE with a byte order
 // mark, while fixtures may also be UTF-8 (with or without its mark).
 bool FixtureText(const std::string& bytes, std::wstring* text) {
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-      static_cast<unsigned char>(bytes[1]) == 0xFE) {
-    text->clear();
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-      text->push_back(static_cast<wchar_t>(LoadLittleEndian16(&bytes[i])));
-    }
+  size_t markLength = 0;
+  const platform::ByteOrderMark mark = platform::FindByteOrderMark(bytes, &markLength);
+  if (mark == platform::ByteOrderMark::kUtf16LittleEndian) {
+    const std::u16string units =
+        platform::DecodeUtf16(std::string_view(bytes).substr(markLength), false);
+    text->assign(units.begin(), units.end());
     return true;
   }
   std::string utf8 = bytes;
-  if (utf8.compare(0, 3, "\xEF\xBB\xBF") == 0) utf8.erase(0, 3);
+  if (mark == platform::ByteOrderMark::kUtf8) utf8.erase(0, markLength);
   text->clear();
   if (utf8.empty()) return true;
   int length =
