@@ -11,6 +11,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/whole_file.h"
+
 namespace qdbupd::test_support {
 
 namespace fs = std::filesystem;
@@ -53,10 +55,9 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 std::string ReadFile(const std::string& path) {
-  std::ifstream in(fs::path(path), std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
+  std::string bytes;
+  (void)platform::ReadFileToString(path, &bytes);  // emptied on failure
+  return bytes;
 }
 
 std::string BuildMachinePath(const std::string& path) {

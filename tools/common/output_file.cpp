@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <string>
 
-#include "platform/posix.h"
+#include "platform/platform.h"
+#include "platform/whole_file.h"
 
 namespace qdbupd::tools {
 
@@ -31,14 +31,7 @@ bool WriteOutputFile(const std::string& outputPath, const std::string& bytes, st
     const std::string target = std::filesystem::weakly_canonical(outputPath, ignored).string();
     if (!target.empty()) path = target;
   }
-  std::string temp = path + ".tmp-XXXXXX";
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) {
-    *error = Describe("cannot write beside", outputPath, errno);
-    return false;
-  }
-  // mkostemp makes the file private: a replaced file keeps its mode, a new
-  // one gets the usual mode.
+  // A replaced file keeps its mode, a new one gets the usual mode.
   struct stat old {};
   mode_t mode;
   if (stat(path.c_str(), &old) == 0) {
@@ -48,28 +41,23 @@ bool WriteOutputFile(const std::string& outputPath, const std::string& bytes, st
     umask(mask);
     mode = static_cast<mode_t>(newMode) & ~mask;
   }
-  bool ok =
-      fchmod(fd, mode) == 0 && platform::WriteAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
-  int saved = errno;
-  ok = close(fd) == 0 && ok;
-  if (ok && replace && rename(temp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    saved = errno;
-  } else if (ok && !replace) {
-    // link() fails where the name exists: nothing is ever replaced.
-    if (link(temp.c_str(), path.c_str()) != 0) {
-      ok = false;
-      saved = errno;
-    }
-    unlink(temp.c_str());
-  } else if (!ok && saved == 0) {
-    saved = errno;
+  // Written beside the target under a name of this process, then moved in.
+  const std::string temp = path + ".tmp-" + std::to_string(getpid());
+  platform::DurableFile file;
+  uint32_t status = platform::kErrorSuccess;
+  if (!file.Create(temp, &status)) {
+    *error = Describe("cannot write beside", outputPath, errno);
+    return false;
   }
-  if (!ok) {
+  const bool written = file.SetMode(mode, &status) &&
+                       file.Append(bytes.data(), bytes.size(), &status) && file.Commit(&status);
+  if (!written || platform::MoveFileDurably(temp, path, replace) != platform::kErrorSuccess) {
+    const int saved = errno;
     unlink(temp.c_str());
     *error = Describe("cannot write", outputPath, saved);
+    return false;
   }
-  return ok;
+  return true;
 }
 
 bool ReadInputFile(const std::string& path, std::string* bytes, std::string* error) {
@@ -82,14 +70,8 @@ bool ReadInputFile(const std::string& path, std::string* bytes, std::string* err
     *error = Describe("cannot read", path, EISDIR);
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  if (platform::ReadFileToString(path, bytes) != platform::kErrorSuccess) {
     *error = Describe("cannot read", path, errno);
-    return false;
-  }
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    *error = "cannot read " + path;
     return false;
   }
   return true;

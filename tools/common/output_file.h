@@ -19,7 +19,8 @@ namespace qdbupd::tools {
                                    std::string* error, unsigned newMode = 0666,
                                    bool replace = true);
 
-// The whole content of path into *bytes; false with *error on failure.
+// The whole content of the regular file path into *bytes; false with
+// *error on failure.
 [[nodiscard]] bool ReadInputFile(const std::string& path, std::string* bytes, std::string* error);
 
 }  // namespace qdbupd::tools

@@ -37,7 +37,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -52,6 +51,7 @@
 #include "instcore_os.h"
 #include "package/product_package.h"
 #include "platform/platform.h"
+#include "platform/whole_file.h"
 #include "setup/setup_entry_points.h"
 #include "setup_ini.h"
 
@@ -140,18 +140,14 @@ int32_t Fail(uint32_t* status, uint32_t value) {
 }
 
 bool ReadWhole(const fs::path& path, std::string* bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  return platform::ReadFileToString(path.string(), bytes) == platform::kErrorSuccess;
 }
 
 // Writes bytes to a new file at path, flushed to the disk.  False with
 // *error set, and nothing left at path, on failure.
 bool WriteFileDurably(const fs::path& path, const std::string& bytes, uint32_t* error) {
-  DurableFile file;
-  return file.Create(path, error) && file.Append(bytes.data(), bytes.size(), error) &&
-         file.Commit(error);
+  *error = platform::WriteStringToFileSync(path.string(), bytes);
+  return *error == platform::kErrorSuccess;
 }
 
 // Copies from to a new file at to, flushed to the disk, one piece at a
@@ -164,8 +160,8 @@ bool CopyFileDurably(const fs::path& from, const fs::path& to, uint32_t* error) 
     return false;
   }
   const std::unique_ptr<char[]> piece(new char[kCopyPiece]);
-  DurableFile file;
-  if (!file.Create(to, error)) return false;
+  platform::DurableFile file;
+  if (!file.Create(to.string(), error)) return false;
   while (in) {
     in.read(piece.get(), kCopyPiece);
     if (in.bad()) {

@@ -22,7 +22,9 @@
 #include <vector>
 
 #include "platform/little_endian.h"
+#include "platform/platform.h"
 #include "platform/unicode_text.h"
+#include "platform/whole_file.h"
 
 namespace {
 
@@ -249,30 +251,23 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: rcstrings INPUT.rc OUTPUT.cpp\n");
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  if (!in) {
+  std::string text;
+  if (qdbupd::platform::ReadFileToString(argv[1], &text) != qdbupd::platform::kErrorSuccess) {
     std::fprintf(stderr, "rcstrings: cannot read %s\n", argv[1]);
     return 1;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
   Script script;
-  Parser parser(text.str(), argv[1]);
+  Parser parser(text, argv[1]);
   if (!parser.Parse(&script)) {
     std::fprintf(stderr, "rcstrings: %s\n", parser.error().c_str());
     return 1;
   }
-  std::string temp = std::string(argv[2]) + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << Generate(script);
-    if (!out.flush()) {
-      std::fprintf(stderr, "rcstrings: cannot write %s\n", temp.c_str());
-      std::remove(temp.c_str());
-      return 1;
-    }
-  }
-  if (std::rename(temp.c_str(), argv[2]) != 0) {
+  // Written beside the output and moved in: a build cut off never leaves a
+  // torn source behind.
+  const std::string temp = std::string(argv[2]) + ".tmp";
+  if (qdbupd::platform::WriteStringToFileSync(temp, Generate(script)) !=
+          qdbupd::platform::kErrorSuccess ||
+      qdbupd::platform::MoveFileDurably(temp, argv[2]) != qdbupd::platform::kErrorSuccess) {
     std::fprintf(stderr, "rcstrings: cannot write %s\n", argv[2]);
     std::remove(temp.c_str());
     return 1;

@@ -1,5 +1,5 @@
-// The C runtime's low-level file calls, on POSIX descriptors, and the
-// whole-file reads and the file copy built on them.
+// The C runtime's low-level file calls, on POSIX descriptors, and the whole
+// files and the file copy built on them.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,7 +15,7 @@
 #include "platform/platform.h"
 #include "platform/posix.h"
 #include "platform/posix/last_error.h"
-#include "platform/posix/whole_file.h"
+#include "platform/whole_file.h"
 
 namespace qdbupd::platform {
 
@@ -81,22 +81,98 @@ int OpenRegularFile(const std::string& path, struct stat* status) {
 
 }  // namespace
 
-bool ReadWholeFile(const std::string& path, std::string* bytes) {
+uint32_t ReadFileToString(const std::string& path, std::string* bytes) {
   bytes->clear();
   struct stat status {};
   Descriptor fd(OpenRegularFile(path, &status));
-  if (fd.get() < 0) return false;
+  if (fd.get() < 0) return ErrnoToWinError(errno);
   if (status.st_size > 0) bytes->reserve(static_cast<size_t>(status.st_size));
   char chunk[65536];
   for (;;) {
     ssize_t done = ReadSome(fd.get(), chunk, sizeof chunk);
     if (done < 0) {
+      const int error = errno;
       bytes->clear();
-      return false;
+      errno = error;
+      return ErrnoToWinError(error);
     }
-    if (done == 0) return true;
+    if (done == 0) return kErrorSuccess;
     bytes->append(chunk, static_cast<size_t>(done));
   }
+}
+
+DurableFile::~DurableFile() { Discard(); }
+
+bool DurableFile::Create(const std::string& path, uint32_t* error) {
+  Discard();
+  (void)unlink(path.c_str());
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    *error = ErrnoToWinError(errno);
+    return false;
+  }
+  handle_ = fd;
+  path_ = path;
+  return true;
+}
+
+bool DurableFile::SetMode(unsigned mode, uint32_t* error) {
+  if (fchmod(static_cast<int>(handle_), static_cast<mode_t>(mode)) == 0) return true;
+  *error = ErrnoToWinError(errno);
+  Discard();
+  return false;
+}
+
+bool DurableFile::Append(const char* data, size_t size, uint32_t* error) {
+  if (WriteAll(static_cast<int>(handle_), data, size)) return true;
+  const int saved = errno;
+  *error = ErrnoToWinError(saved);
+  Discard();
+  errno = saved;
+  return false;
+}
+
+bool DurableFile::Commit(uint32_t* error) {
+  const int fd = static_cast<int>(handle_);
+  handle_ = kNone;
+  bool ok = fsync(fd) == 0;
+  int saved = errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    saved = errno;
+  }
+  if (!ok) {
+    *error = ErrnoToWinError(saved);
+    unlink(path_.c_str());
+    errno = saved;
+  }
+  return ok;
+}
+
+void DurableFile::Discard() {
+  if (handle_ == kNone) return;
+  const int saved = errno;
+  close(static_cast<int>(handle_));
+  handle_ = kNone;
+  unlink(path_.c_str());
+  errno = saved;
+}
+
+uint32_t MoveFileDurably(const std::string& from, const std::string& to, bool replace) {
+  if (replace) {
+    if (rename(from.c_str(), to.c_str()) != 0) return ErrnoToWinError(errno);
+  } else {
+    // link() fails where the name exists: nothing is ever replaced.
+    if (link(from.c_str(), to.c_str()) != 0) return ErrnoToWinError(errno);
+    unlink(from.c_str());
+  }
+  // The rename itself reaches the disk with its folder.
+  const std::string::size_type slash = to.find_last_of('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : to.substr(0, slash));
+  Descriptor fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() >= 0) (void)fsync(fd.get());
+  return kErrorSuccess;
 }
 
 bool CopyFileOver(const char* from, const char* to) {
@@ -115,25 +191,21 @@ bool CopyFileOver(const char* from, const char* to) {
     }
     // The copy is written beside the target and renamed over it, so the
     // target is always either the old or the whole new file.
-    std::string temp = target + ".qdbupd-XXXXXX";
-    Descriptor out(mkostemp(temp.data(), O_CLOEXEC));
-    if (out.get() < 0) {
-      SetLastErrorCode(ErrnoToWinError(errno));
-      return false;
-    }
+    const std::string temp = target + ".qdbupd-" + std::to_string(getpid());
+    DurableFile out;
+    uint32_t error = kErrorSuccess;
+    bool ok = out.Create(temp, &error) && out.SetMode(status.st_mode & 07777, &error);
     char chunk[65536];
-    bool ok = fchmod(out.get(), status.st_mode & 07777) == 0;
     for (ssize_t done = 1; ok && done > 0;) {
       done = ReadSome(in.get(), chunk, sizeof chunk);
-      ok = done >= 0 && WriteAll(out.get(), chunk, static_cast<size_t>(done > 0 ? done : 0));
+      if (done < 0) error = ErrnoToWinError(errno);
+      ok = done >= 0 && out.Append(chunk, static_cast<size_t>(done > 0 ? done : 0), &error);
     }
-    ok = ok && fsync(out.get()) == 0;
-    ok = close(out.Release()) == 0 && ok;
-    ok = ok && rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-      const int error = errno;
+    ok = ok && out.Commit(&error);
+    if (ok) error = MoveFileDurably(temp, target);
+    if (!ok || error != kErrorSuccess) {
       unlink(temp.c_str());
-      SetLastErrorCode(ErrnoToWinError(error));
+      SetLastErrorCode(error);
       return false;
     }
     return true;

@@ -15,9 +15,9 @@
 #include "platform/platform.h"
 #include "platform/posix.h"
 #include "platform/posix/code_page.h"
-#include "platform/posix/whole_file.h"
 #include "platform/profile_text.h"
 #include "platform/unicode_text.h"
+#include "platform/whole_file.h"
 
 namespace qdbupd::platform {
 
@@ -65,7 +65,7 @@ uint32_t ReadProfileString(const char* section, const char* key, const char* def
   while (!fallback.empty() && fallback.back() == ' ') fallback.remove_suffix(1);
   try {
     std::string bytes;
-    if (fileName == nullptr || !ReadWholeFile(ToPosixPath(fileName), &bytes)) {
+    if (fileName == nullptr || ReadFileToString(ToPosixPath(fileName), &bytes) != kErrorSuccess) {
       return CopyOut(fallback, false, buffer, size);
     }
     const std::string text = AnsiText(std::move(bytes));

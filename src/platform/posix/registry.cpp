@@ -13,8 +13,8 @@
 #include "platform/posix.h"
 #include "platform/posix/code_page.h"
 #include "platform/posix/registry_file.h"
-#include "platform/posix/whole_file.h"
 #include "platform/unicode_text.h"
+#include "platform/whole_file.h"
 
 namespace qdbupd::platform {
 
@@ -49,7 +49,8 @@ uint32_t OpenRegistryKey(RegistryRoot root, const char* subKey, RegistryKey* key
   try {
     std::string bytes;
     RegistryTree tree = ParseRegistryFile(
-        ReadWholeFile(RegistryFileName(), &bytes) ? std::string_view(bytes) : std::string_view());
+        ReadFileToString(RegistryFileName(), &bytes) == kErrorSuccess ? std::string_view(bytes)
+                                                                      : std::string_view());
     const std::u16string path = ConvertToUtf16(AnsiCodePage(), subKey != nullptr ? subKey : "");
     auto found = tree.keys.find(RegistryKeyPath(path));
     if (found == tree.keys.end()) return kErrorFileNotFound;

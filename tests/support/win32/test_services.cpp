@@ -14,6 +14,7 @@
 #include "install/installation.h"
 #include "platform/little_endian.h"
 #include "platform/unicode_text.h"
+#include "platform/whole_file.h"
 #include "support/test_services.h"
 
 namespace qdbupd::test_services {
@@ -125,13 +126,6 @@ int RunSystemTool(const std::string& tool, const std::string& arguments) {
   return RunWithStreams(commandLine, input.get(), output.get(), output.get());
 }
 
-bool ReadWholeFile(const std::string& path, std::string* bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
 // A fixture's text as UTF-16: reg.exe reads only UTF-16LE with a byte order
 // mark, while fixtures may also be UTF-8 (with or without its mark).
 bool FixtureText(const std::string& bytes, std::wstring* text) {
@@ -212,7 +206,8 @@ std::string WriteTemporaryRegFile(const std::wstring& text) {
 bool ImportFixture(const std::string& regFile, const std::wstring& newRoot) {
   std::string bytes;
   std::wstring text;
-  if (!ReadWholeFile(regFile, &bytes) || !FixtureText(bytes, &text)) {
+  if (platform::ReadFileToString(regFile, &bytes) != platform::kErrorSuccess ||
+      !FixtureText(bytes, &text)) {
     return false;
   }
   if (!newRoot.empty()) text = MoveMachineKeys(text, newRoot);
