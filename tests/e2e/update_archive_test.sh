@@ -186,13 +186,31 @@ ok "the archive updates (exit 0), then says already current (exit 1); nothing sh
 
 # box_run WANT TITLE ARCHIVE ARGS...: a run by hand whose box, titled
 # TITLE, comes up; OK is pressed, and the run ends with WANT.
+# find_window TITLE PID: the id of a visible window titled TITLE (a
+# pattern), waited for while PID runs, at most 60 s; empty when none came.
+# xdotool's own waiting stops at an X error when another window goes away
+# while it looks (wine's come and go), so it is asked again instead.
+find_window() {
+  local window=""
+  for _ in $(seq 300); do
+    window="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)"
+    [ -n "$window" ] && break
+    kill -0 "$2" 2>/dev/null || break
+    sleep 0.2
+  done
+  echo "$window"
+}
+
 box_run() {
   local want="$1" title="$2" run_archive="$3" window pid code
   shift 3
   "$wine_run" --prefix "$prefix" "$run_archive" "$@" >/dev/null 2>&1 &
   pid=$!
-  window="$(timeout 60 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)"
-  [ -n "$window" ] || { kill "$pid"; fail "$(basename "$run_archive") $*: no box titled \"$title\""; }
+  window="$(find_window "$title" "$pid")"
+  if [ -z "$window" ]; then
+    kill "$pid" 2>/dev/null
+    fail "$(basename "$run_archive") $*: no box titled \"$title\""
+  fi
   xdotool windowfocus --sync "$window" key Return
   timeout 60 tail --pid="$pid" -f /dev/null || fail "$(basename "$run_archive") $*: still running after OK"
   wait "$pid"
@@ -306,7 +324,7 @@ install
 run 0 "$archive" /silent
 "$wine_run" --prefix "$prefix" "$archive" >/dev/null 2>&1 &
 first=$!
-window="$(timeout 60 xdotool search --sync --onlyvisible --name '^Message$' | head -n 1)"
+window="$(find_window Message "$first")"
 [ -n "$window" ] || { kill "$first"; fail "a run by hand shows no box"; }
 live="$(find "$temp_dir" -mindepth 1 -maxdepth 1 | sort)"
 [ -f "$(find "$temp_dir" -maxdepth 2 -name qdbupd.exe | head -n 1)" ] ||
