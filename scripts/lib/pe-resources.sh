@@ -22,6 +22,10 @@ qdbupd_pe_version_info() {
     -e 's/^\(FILEVERSION\|PRODUCTVERSION\) *\([0-9]*\), *\([0-9]*\), *\([0-9]*\), *\([0-9]*\) *$/\1=\2.\3.\4.\5/p'
 }
 
+# qdbupd_pe_info_field INFO NAME: the value of NAME in INFO, lines as
+# qdbupd_pe_version_info prints them.
+qdbupd_pe_info_field() { sed -n "s/^$2=//p" <<<"$1"; }
+
 # qdbupd_pe_manifest FILE: the application manifest (resource 1 of type
 # RT_MANIFEST).
 qdbupd_pe_manifest() { qdbupd_pe_resource "$1" MANIFEST/1; }

@@ -57,9 +57,9 @@ qdbupd_pack_archive() {
   makensis -V1 -WX -NOCONFIG -NOCD "-DTARGET=$target" "-DPAYLOAD=$payload" \
     "-DPLUGINS=$plugins" "-DLONGEST_PATH=$longest" "-DOUT_FILE=$out" \
     "-DQDB_VERSION=$version" "-DQDB_NUMBERS=$(qdbupd_qdb_version_numbers "$version")" \
-    "-DCOMPANY=$(sed -n 's/^CompanyName=//p' <<<"$info")" \
-    "-DCOPYRIGHT=$(sed -n 's/^LegalCopyright=//p' <<<"$info")" \
-    "-DPRODUCT=$(sed -n 's/^ProductName=//p' <<<"$info")" \
+    "-DCOMPANY=$(qdbupd_pe_info_field "$info" CompanyName)" \
+    "-DCOPYRIGHT=$(qdbupd_pe_info_field "$info" LegalCopyright)" \
+    "-DPRODUCT=$(qdbupd_pe_info_field "$info" ProductName)" \
     "$root/tools/update-archive/qdbupdate.nsi" >&2
   status=$?
   rm -rf "$plugins"

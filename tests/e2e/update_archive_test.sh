@@ -29,7 +29,6 @@ for tool in Xvfb xdotool makensis 7zz osslsigncode openssl; do
 done
 # shellcheck source=../../scripts/lib/wine-display.sh
 source "$root/scripts/lib/wine-display.sh"
-source "$root/scripts/lib/pe-header.sh"
 source "$root/scripts/lib/release-tools.sh"
 source "$root/scripts/lib/sample-installation.sh"
 
@@ -184,8 +183,6 @@ updated || fail "the update did not install: $(cat "$install_dir/setup/setup.ini
 run 1 "$archive" /silent
 ok "the archive updates (exit 0), then says already current (exit 1); nothing shown, nothing left in TEMP"
 
-# box_run WANT TITLE ARCHIVE ARGS...: a run by hand whose box, titled
-# TITLE, comes up; OK is pressed, and the run ends with WANT.
 # find_window TITLE PID: the id of a visible window titled TITLE (a
 # pattern), waited for while PID runs, at most 60 s; empty when none came.
 # xdotool's own waiting stops at an X error when another window goes away
@@ -201,6 +198,8 @@ find_window() {
   echo "$window"
 }
 
+# box_run WANT TITLE ARCHIVE ARGS...: a run by hand whose box, titled
+# TITLE, comes up; OK is pressed, and the run ends with WANT.
 box_run() {
   local want="$1" title="$2" run_archive="$3" window pid code
   shift 3

@@ -29,6 +29,24 @@ TEST(StorageFolderTest, FitsTheProgramsAnsiPathsUpToTheLastByte) {
   EXPECT_FALSE(update_archive::FitsAnsiPaths(L"", 10));
 }
 
+// Sets a folder's times a minute back, as if it were made then.
+bool MadeAMinuteAgo(const std::string& folder) {
+  HANDLE handle = CreateFileW(Wide(folder).c_str(), FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER time;
+  time.LowPart = now.dwLowDateTime;
+  time.HighPart = now.dwHighDateTime;
+  time.QuadPart -= 60ull * 10000000;  // in 100 ns
+  const FILETIME past = {time.LowPart, time.HighPart};
+  const bool set = SetFileTime(handle, &past, &past, &past);
+  CloseHandle(handle);
+  return set;
+}
+
 // A file that this test holds open, unshared, as a live run holds its lock.
 class HeldFile {
  public:
@@ -56,6 +74,9 @@ TEST(StorageFolderTest, TheNextRunRemovesWhatNoLiveRunHolds) {
   ASSERT_TRUE(lock.held());
   // A plug-in folder just made: its run may be about to load the plug-in.
   test_support::WriteFile(temp.File("nsa1b2.tmp/qdbarchive.dll"), "plug-in");
+  // A plug-in folder of a run that ended a minute ago.
+  test_support::WriteFile(temp.File("nsc1d4.tmp/qdbarchive.dll"), "plug-in");
+  ASSERT_TRUE(MadeAMinuteAgo(temp.File("nsc1d4.tmp")));
   // Not ours.
   test_support::WriteFile(temp.File("qdbupdate-notours/file"), "kept");
   test_support::WriteFile(temp.File("nsb1c3.tmp/other.dll"), "kept");
@@ -67,6 +88,7 @@ TEST(StorageFolderTest, TheNextRunRemovesWhatNoLiveRunHolds) {
   EXPECT_TRUE(fs::exists(temp.File("qdbupdate-0000000B/qdbupd.exe")));
   EXPECT_TRUE(fs::exists(temp.File("qdbupdate-0000000B.lock")));
   EXPECT_TRUE(fs::exists(temp.File("nsa1b2.tmp/qdbarchive.dll")));
+  EXPECT_FALSE(fs::exists(temp.File("nsc1d4.tmp")));
   EXPECT_TRUE(fs::exists(temp.File("qdbupdate-notours/file")));
   EXPECT_TRUE(fs::exists(temp.File("nsb1c3.tmp/other.dll")));
 }

@@ -139,17 +139,6 @@ int32_t Fail(uint32_t* status, uint32_t value) {
   return kReturnFailed;
 }
 
-bool ReadWhole(const fs::path& path, std::string* bytes) {
-  return platform::ReadFileToString(path.string(), bytes) == platform::kErrorSuccess;
-}
-
-// Writes bytes to a new file at path, flushed to the disk.  False with
-// *error set, and nothing left at path, on failure.
-bool WriteFileDurably(const fs::path& path, const std::string& bytes, uint32_t* error) {
-  *error = platform::WriteStringToFileSync(path.string(), bytes);
-  return *error == platform::kErrorSuccess;
-}
-
 // Copies from to a new file at to, flushed to the disk, one piece at a
 // time.  False with *error set, and nothing left at to, on failure:
 // kSetupDataInvalid when from cannot be read.
@@ -369,20 +358,16 @@ int32_t UpdateFiles(uint32_t* status) {
   // The new setup.ini is made before any file is replaced.  A setup.ini
   // that exists but cannot be read is not taken for an empty one.
   std::string ini;
-  std::error_code missing;
-  if (fs::exists(pending.setupIni, missing) &&
-      (!fs::is_regular_file(pending.setupIni, missing) || !ReadWhole(pending.setupIni, &ini))) {
+  const uint32_t read = platform::ReadFileToString(pending.setupIni.string(), &ini);
+  if (read != platform::kErrorSuccess && read != platform::kErrorFileNotFound) {
     return Fail(status, kSetupDataInvalid);
   }
   const fs::path newIni = Beside(pending.setupIni, kStagedSuffix);
-  uint32_t error = platform::kErrorSuccess;
   CrashPoint();
-  if (!WriteFileDurably(newIni,
-                        WithPartsValue(ini, std::string(kPartKeyPrefix) + PartKindName(kPartQdb),
-                                       pending.qdbValue),
-                        &error)) {
-    return Fail(status, error);
-  }
+  uint32_t error = platform::WriteStringToFileSync(
+      newIni.string(),
+      WithPartsValue(ini, std::string(kPartKeyPrefix) + PartKindName(kPartQdb), pending.qdbValue));
+  if (error != platform::kErrorSuccess) return Fail(status, error);
   CrashPoint();
   bool replaced = true;
   for (StagedFile& file : pending.files) {

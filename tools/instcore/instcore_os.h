@@ -6,7 +6,6 @@
 #ifndef QDBUPD_TOOLS_INSTCORE_INSTCORE_OS_H_
 #define QDBUPD_TOOLS_INSTCORE_INSTCORE_OS_H_
 
-#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>

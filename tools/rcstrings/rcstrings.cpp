@@ -21,10 +21,9 @@
 #include <utility>
 #include <vector>
 
+#include "output_file.h"
 #include "platform/little_endian.h"
-#include "platform/platform.h"
 #include "platform/unicode_text.h"
-#include "platform/whole_file.h"
 
 namespace {
 
@@ -252,8 +251,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string text;
-  if (qdbupd::platform::ReadFileToString(argv[1], &text) != qdbupd::platform::kErrorSuccess) {
-    std::fprintf(stderr, "rcstrings: cannot read %s\n", argv[1]);
+  std::string error;
+  if (!qdbupd::tools::ReadInputFile(argv[1], &text, &error)) {
+    std::fprintf(stderr, "rcstrings: %s\n", error.c_str());
     return 1;
   }
   Script script;
@@ -262,14 +262,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "rcstrings: %s\n", parser.error().c_str());
     return 1;
   }
-  // Written beside the output and moved in: a build cut off never leaves a
-  // torn source behind.
-  const std::string temp = std::string(argv[2]) + ".tmp";
-  if (qdbupd::platform::WriteStringToFileSync(temp, Generate(script)) !=
-          qdbupd::platform::kErrorSuccess ||
-      qdbupd::platform::MoveFileDurably(temp, argv[2]) != qdbupd::platform::kErrorSuccess) {
-    std::fprintf(stderr, "rcstrings: cannot write %s\n", argv[2]);
-    std::remove(temp.c_str());
+  // Whole or not at all: a build cut off never leaves a torn source behind.
+  if (!qdbupd::tools::WriteOutputFile(argv[2], Generate(script), &error)) {
+    std::fprintf(stderr, "rcstrings: %s\n", error.c_str());
     return 1;
   }
   return 0;

@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <cwctype>
 #include <initializer_list>
+#include <vector>
 
 #include "ansi_text.h"
 
@@ -238,10 +239,18 @@ bool FitsAnsiPaths(const std::wstring& folder, size_t longestRelative) {
 
 std::wstring MakeStorageFolder(const std::wstring& temp, const std::wstring& fallback,
                                size_t longestRelative) {
-  for (const std::wstring& base : {temp, fallback}) RemoveAbandonedFolders(base);
-  for (const std::wstring& base : {temp, fallback}) {
-    if (Trimmed(base).empty()) continue;
-    const NewFolder made = MakeFolderBelow(Trimmed(base));
+  // The folders to try, each once: the temporary folder may be the
+  // fallback already.
+  std::vector<std::wstring> bases;
+  for (const std::wstring& base : {Trimmed(temp), Trimmed(fallback)}) {
+    if (!base.empty() && (bases.empty() || CompareStringOrdinal(base.c_str(), -1, bases[0].c_str(),
+                                                                -1, TRUE) != CSTR_EQUAL)) {
+      bases.push_back(base);
+    }
+  }
+  for (const std::wstring& base : bases) RemoveAbandonedFolders(base);
+  for (const std::wstring& base : bases) {
+    const NewFolder made = MakeFolderBelow(base);
     if (made.folder.empty()) continue;
     if (FitsAnsiPaths(made.folder, longestRelative)) return made.folder;  // the lock stays held
     RemoveDirectoryW(made.folder.c_str());

@@ -8,7 +8,6 @@
 #include <string>
 #include <utility>
 
-#include "platform/little_endian.h"
 #include "platform/platform.h"
 #include "platform/posix.h"
 #include "platform/posix/code_page.h"

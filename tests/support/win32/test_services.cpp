@@ -5,8 +5,6 @@
 
 #include <stdlib.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -189,14 +187,7 @@ std::string WriteTemporaryRegFile(const std::wstring& text) {
   if (GetTempFileNameA(folder, "qdb", 0, path) == 0) return "";
   std::string bytes = "\xFF\xFE";
   for (wchar_t unit : text) AppendLittleEndian16(&bytes, static_cast<uint16_t>(unit));
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    DeleteFileA(path);
-    return "";
-  }
-  return path;
+  return platform::WriteStringToFileSync(path, bytes) == platform::kErrorSuccess ? path : "";
 }
 
 // Imports a fixture (moved below newRoot unless that is empty) with
