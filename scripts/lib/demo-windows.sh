@@ -27,17 +27,8 @@ if [ "${1:-}" = --screenshots ]; then
 fi
 
 # QDBUPD_PRESET chooses the build (as for scripts/screenshots).
-preset="${QDBUPD_PRESET:-}"
-if [ -z "$preset" ]; then
-  if qdbupd_runs_32bit; then
-    preset=windows
-  else
-    preset=windows64
-    echo "this machine runs no 32-bit code: using the 64-bit build of the same sources"
-  fi
-fi
-host=i686-w64-mingw32
-[ "$preset" = windows64 ] && host=x86_64-w64-mingw32
+preset="$(qdbupd_windows_preset)"
+host="$(qdbupd_mingw_host "$preset")"
 build="$root/build/$preset"
 cryptopp=$(QDBUPD_MINGW_HOST=$host "$root/scripts/build-cryptopp-mingw")
 cmake --preset "$preset" "-DQDBUPD_CRYPTOPP_MINGW_DIR=$cryptopp" >/dev/null

@@ -16,18 +16,22 @@ qdbupd_missing_packages() {
   [ ${#missing[@]} -eq 0 ] || printf '%s\n' "${missing[@]}"
 }
 
+# qdbupd_sudo COMMAND...: COMMAND as root: directly for root, else through
+# sudo.
+qdbupd_sudo() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
 qdbupd_apt_install() {
   local missing
   mapfile -t missing < <(qdbupd_missing_packages "$@")
   [ ${#missing[@]} -eq 0 ] && return 0
-  local sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
   echo "installing: ${missing[*]}"
   if [[ " ${missing[*]} " == *":i386"* || " ${missing[*]} " == *" wine32 "* ]]; then
-    dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
+    dpkg --print-foreign-architectures | grep -qx i386 || qdbupd_sudo dpkg --add-architecture i386
   fi
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+  qdbupd_sudo apt-get update -qq
+  qdbupd_sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
     "${missing[@]}" >/dev/null
 }
 
@@ -43,3 +47,21 @@ qdbupd_install_windows_deps() { qdbupd_apt_install "${qdbupd_windows_packages[@]
 
 # True where wine32 can start, that is where the kernel runs 32-bit code.
 qdbupd_runs_32bit() { /usr/lib/wine/wine --version >/dev/null 2>&1; }
+
+# qdbupd_windows_preset: the Windows build this machine can run, windows
+# (i686, the deliverable) or windows64 where the kernel runs no 32-bit
+# code; QDBUPD_PRESET, when set, chooses.
+qdbupd_windows_preset() {
+  if [ -n "${QDBUPD_PRESET:-}" ]; then
+    echo "$QDBUPD_PRESET"
+  elif qdbupd_runs_32bit; then
+    echo windows
+  else
+    echo windows64
+  fi
+}
+
+# qdbupd_mingw_host PRESET: the mingw target of a Windows preset.
+qdbupd_mingw_host() {
+  if [ "$1" = windows64 ]; then echo x86_64-w64-mingw32; else echo i686-w64-mingw32; fi
+}

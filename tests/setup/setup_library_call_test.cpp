@@ -17,19 +17,65 @@ namespace {
 
 enum class Library { kNone, kFull, kPartial, kNoFirst, kNotALibrary };
 
+// One call: what the setup folder holds and the library is told to
+// answer, and what the bridge must make of it.  By default instcore.dll is
+// the fake with both entry points, there is no instcore.ovr, the fake
+// answers success to both calls, there is no OEM name and the storage
+// folder is C:\u.
 struct Case {
+  explicit Case(const char* caseName) : name(caseName) {}
+  Case& Dll(Library library) {
+    dll = library;
+    return *this;
+  }
+  Case& Spare(Library library) {
+    spare = library;
+    return *this;
+  }
+  Case& Script(const char* text) {
+    script = text;
+    return *this;
+  }
+  Case& Oem(const char* oem) {
+    oemName = oem;
+    return *this;
+  }
+  Case& Storage(const char* folder) {
+    storage = folder;
+    return *this;
+  }
+  Case& Ends(OutcomeCode code, int32_t returned, uint32_t status) {
+    outcome = code;
+    callReturn = returned;
+    callStatus = status;
+    return *this;
+  }
+  Case& LookupError(uint32_t error) {
+    lookupError = error;
+    return *this;
+  }
+  Case& PackagesUpdated() {
+    packagesUpdated = true;
+    return *this;
+  }
+  // What the library received, in order.
+  Case& Log(const char* text) {
+    log = text;
+    return *this;
+  }
+
   const char* name;
-  Library dll;    // what instcore.dll is
-  Library spare;  // what instcore.ovr is
-  const char* script;
-  const char* oemName;
-  const char* storage;
-  OutcomeCode outcome;
-  int32_t callReturn;
-  uint32_t callStatus;
-  uint32_t lookupError;
-  bool packagesUpdated;
-  const char* log;  // what the library received, in order
+  Library dll = Library::kFull;    // what instcore.dll is
+  Library spare = Library::kNone;  // what instcore.ovr is
+  const char* script = "";
+  const char* oemName = nullptr;
+  const char* storage = "C:\\u";
+  OutcomeCode outcome = Updated;
+  int32_t callReturn = 2;
+  uint32_t callStatus = 0xFFFFFFFFu;
+  uint32_t lookupError = 0;
+  bool packagesUpdated = false;
+  const char* log = "";
 };
 
 constexpr char kNoCalls[] = "";
@@ -42,65 +88,106 @@ constexpr char kFirstCall[] =
     "unloaded\n";
 
 const Case kCases[] = {
-    {"no library and no spare", Library::kNone, Library::kNone, "", nullptr, "C:\\u", InstallFailed,
-     2, 0xFFFFFFFFu, 0, false, kNoCalls},
-    {"a file that is no library", Library::kNotALibrary, Library::kNone, "", nullptr, "C:\\u",
-     InstallFailed, 2, 0xFFFFFFFFu, 0, false, kNoCalls},
-    {"the spare replaces a missing library", Library::kNone, Library::kFull, "", nullptr, "C:\\u",
-     Updated, 0, 0x20000000u, 0, true, kBothCalls},
-    {"the spare replaces a broken library", Library::kNotALibrary, Library::kFull, "", nullptr,
-     "C:\\u", Updated, 0, 0x20000000u, 0, true, kBothCalls},
-    {"no instcoreUpdateFilesEx: nothing is called", Library::kPartial, Library::kNone, "", nullptr,
-     "C:\\u", InstallFailed, 2, 0xFFFFFFFFu, 127, false, "unloaded\n"},
-    {"no instcoreUpdatePackages: nothing is called", Library::kNoFirst, Library::kNone, "", nullptr,
-     "C:\\u", InstallFailed, 2, 0xFFFFFFFFu, 127, false, "unloaded\n"},
-    {"both calls succeed", Library::kFull, Library::kNone, "", nullptr, "C:\\u", Updated, 0,
-     0x20000000u, 0, true, kBothCalls},
-    {"first call: nothing to do", Library::kFull, Library::kNone,
-     "instcoreUpdatePackages 0 0x20000001", nullptr, "C:\\u", Updated, 0, 0x20000001u, 0, false,
-     kFirstCall},
-    {"first call: nothing to do, whatever it returns", Library::kFull, Library::kNone,
-     "instcoreUpdatePackages 3 0x20000001", nullptr, "C:\\u", Updated, 3, 0x20000001u, 0, false,
-     kFirstCall},
-    {"first call busy", Library::kFull, Library::kNone, "instcoreUpdatePackages 5 0x2000000A",
-     nullptr, "C:\\u", UpdaterBusy, 5, 0x2000000Au, 0, false, kFirstCall},
-    {"first call: sharing violation", Library::kFull, Library::kNone, "instcoreUpdatePackages 5 32",
-     nullptr, "C:\\u", UpdaterBusy, 5, 32, 0, false, kFirstCall},
-    {"first call: 5 with a success status", Library::kFull, Library::kNone,
-     "instcoreUpdatePackages 5 0x20000000", nullptr, "C:\\u", InstallFailed, 5, 0x20000000u, 0,
-     false, kFirstCall},
-    {"first call: 0 with a failure status", Library::kFull, Library::kNone,
-     "instcoreUpdatePackages 0 0x20000011", nullptr, "C:\\u", InstallFailed, 0, 0x20000011u, 0,
-     false, kFirstCall},
-    {"first call fails", Library::kFull, Library::kNone, "instcoreUpdatePackages 1 0x20000011",
-     nullptr, "C:\\u", InstallFailed, 1, 0x20000011u, 0, false, kFirstCall},
-    {"second call: nothing left to do", Library::kFull, Library::kNone,
-     "instcoreUpdateFilesEx 0 0x20000001", nullptr, "C:\\u", Updated, 0, 0x20000001u, 0, true,
-     kBothCalls},
-    {"second call busy is a failure", Library::kFull, Library::kNone,
-     "instcoreUpdateFilesEx 5 0x2000000A", nullptr, "C:\\u", InstallFailed, 5, 0x2000000Au, 0, true,
-     kBothCalls},
-    {"second call fails", Library::kFull, Library::kNone, "instcoreUpdateFilesEx 0 0x20000011",
-     nullptr, "C:\\u", InstallFailed, 0, 0x20000011u, 0, true, kBothCalls},
+    Case("no library and no spare")
+        .Dll(Library::kNone)
+        .Ends(InstallFailed, 2, 0xFFFFFFFFu)
+        .Log(kNoCalls),
+    Case("a file that is no library")
+        .Dll(Library::kNotALibrary)
+        .Ends(InstallFailed, 2, 0xFFFFFFFFu)
+        .Log(kNoCalls),
+    Case("the spare replaces a missing library")
+        .Dll(Library::kNone)
+        .Spare(Library::kFull)
+        .Ends(Updated, 0, 0x20000000u)
+        .PackagesUpdated()
+        .Log(kBothCalls),
+    Case("the spare replaces a broken library")
+        .Dll(Library::kNotALibrary)
+        .Spare(Library::kFull)
+        .Ends(Updated, 0, 0x20000000u)
+        .PackagesUpdated()
+        .Log(kBothCalls),
+    Case("no instcoreUpdateFilesEx: nothing is called")
+        .Dll(Library::kPartial)
+        .Ends(InstallFailed, 2, 0xFFFFFFFFu)
+        .LookupError(127)
+        .Log("unloaded\n"),
+    Case("no instcoreUpdatePackages: nothing is called")
+        .Dll(Library::kNoFirst)
+        .Ends(InstallFailed, 2, 0xFFFFFFFFu)
+        .LookupError(127)
+        .Log("unloaded\n"),
+    Case("both calls succeed").Ends(Updated, 0, 0x20000000u).PackagesUpdated().Log(kBothCalls),
+    Case("first call: nothing to do")
+        .Script("instcoreUpdatePackages 0 0x20000001")
+        .Ends(Updated, 0, 0x20000001u)
+        .Log(kFirstCall),
+    Case("first call: nothing to do, whatever it returns")
+        .Script("instcoreUpdatePackages 3 0x20000001")
+        .Ends(Updated, 3, 0x20000001u)
+        .Log(kFirstCall),
+    Case("first call busy")
+        .Script("instcoreUpdatePackages 5 0x2000000A")
+        .Ends(UpdaterBusy, 5, 0x2000000Au)
+        .Log(kFirstCall),
+    Case("first call: sharing violation")
+        .Script("instcoreUpdatePackages 5 32")
+        .Ends(UpdaterBusy, 5, 32)
+        .Log(kFirstCall),
+    Case("first call: 5 with a success status")
+        .Script("instcoreUpdatePackages 5 0x20000000")
+        .Ends(InstallFailed, 5, 0x20000000u)
+        .Log(kFirstCall),
+    Case("first call: 0 with a failure status")
+        .Script("instcoreUpdatePackages 0 0x20000011")
+        .Ends(InstallFailed, 0, 0x20000011u)
+        .Log(kFirstCall),
+    Case("first call fails")
+        .Script("instcoreUpdatePackages 1 0x20000011")
+        .Ends(InstallFailed, 1, 0x20000011u)
+        .Log(kFirstCall),
+    Case("second call: nothing left to do")
+        .Script("instcoreUpdateFilesEx 0 0x20000001")
+        .Ends(Updated, 0, 0x20000001u)
+        .PackagesUpdated()
+        .Log(kBothCalls),
+    Case("second call busy is a failure")
+        .Script("instcoreUpdateFilesEx 5 0x2000000A")
+        .Ends(InstallFailed, 5, 0x2000000Au)
+        .PackagesUpdated()
+        .Log(kBothCalls),
+    Case("second call fails")
+        .Script("instcoreUpdateFilesEx 0 0x20000011")
+        .Ends(InstallFailed, 0, 0x20000011u)
+        .PackagesUpdated()
+        .Log(kBothCalls),
     // The status word is not reset: a second call that leaves it shows the
     // first call's success.
-    {"second call leaves the status word", Library::kFull, Library::kNone,
-     "instcoreUpdateFilesEx 0 keep", nullptr, "C:\\u", Updated, 0, 0x20000000u, 0, true,
-     kBothCalls},
-    {"OEM name to both calls", Library::kFull, Library::kNone, "", "acme", "C:\\u", Updated, 0,
-     0x20000000u, 0, true,
-     "instcoreUpdatePackages oem=[acme] command=[/sfx /sfxstorage C:\\u] 1 2 "
-     "in=0xFFFFFFFF\n"
-     "instcoreUpdateFilesEx oem=[acme] command=[/sfx] 1 2 in=0x20000000\nunloaded\n"},
-    {"storage folder with spaces, unquoted", Library::kFull, Library::kNone,
-     "instcoreUpdatePackages 0 0x20000001", nullptr, "C:\\My Update\\", Updated, 0, 0x20000001u, 0,
-     false,
-     "instcoreUpdatePackages oem=null command=[/sfx /sfxstorage C:\\My Update\\] 1 2 "
-     "in=0xFFFFFFFF\nunloaded\n"},
-    {"empty storage folder", Library::kFull, Library::kNone, "instcoreUpdatePackages 0 0x20000001",
-     nullptr, "", Updated, 0, 0x20000001u, 0, false,
-     "instcoreUpdatePackages oem=null command=[/sfx /sfxstorage ] 1 2 "
-     "in=0xFFFFFFFF\nunloaded\n"},
+    Case("second call leaves the status word")
+        .Script("instcoreUpdateFilesEx 0 keep")
+        .Ends(Updated, 0, 0x20000000u)
+        .PackagesUpdated()
+        .Log(kBothCalls),
+    Case("OEM name to both calls")
+        .Oem("acme")
+        .Ends(Updated, 0, 0x20000000u)
+        .PackagesUpdated()
+        .Log("instcoreUpdatePackages oem=[acme] command=[/sfx /sfxstorage C:\\u] 1 2 "
+             "in=0xFFFFFFFF\n"
+             "instcoreUpdateFilesEx oem=[acme] command=[/sfx] 1 2 in=0x20000000\nunloaded\n"),
+    Case("storage folder with spaces, unquoted")
+        .Script("instcoreUpdatePackages 0 0x20000001")
+        .Storage("C:\\My Update\\")
+        .Ends(Updated, 0, 0x20000001u)
+        .Log("instcoreUpdatePackages oem=null command=[/sfx /sfxstorage C:\\My Update\\] 1 2 "
+             "in=0xFFFFFFFF\nunloaded\n"),
+    Case("empty storage folder")
+        .Script("instcoreUpdatePackages 0 0x20000001")
+        .Storage("")
+        .Ends(Updated, 0, 0x20000001u)
+        .Log("instcoreUpdatePackages oem=null command=[/sfx /sfxstorage ] 1 2 "
+             "in=0xFFFFFFFF\nunloaded\n"),
 };
 
 class SetupLibraryCallTest : public ::testing::TestWithParam<Case> {

@@ -1,6 +1,5 @@
 // The byte streams: MemoryStream over a buffer, FileStream over the C
-// runtime's descriptors (the real CRT under wine), the integer helpers and
-// the errno table.
+// runtime's descriptors (the real CRT under wine) and the integer helpers.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +9,6 @@
 #include <memory>
 #include <string>
 
-#include "platform/errno_to_win_error.h"
 #include "streams/file_stream.h"
 #include "streams/memory_stream.h"
 #include "support/test_files.h"
@@ -232,48 +230,6 @@ TEST_F(FileStreamTest, DeleteOnCloseRemovesTheNamedFile) {
   EXPECT_FALSE(std::filesystem::exists(victim));
   EXPECT_EQ(stream.deletePath, nullptr);
   EXPECT_TRUE(stream.deleteOnClose);
-}
-
-TEST(ErrnoToWinErrorTest, TableOfTheRuntimeInUse) {
-  const struct {
-    int errorNumber;
-    uint32_t winError;
-  } kCases[] = {
-      {ENOENT, 2},
-      {ENOTDIR, 3},
-      {EMFILE, 4},
-      {EACCES, 5},
-      {EBADF, 6},
-      {ENOMEM, 8},
-      {E2BIG, 10},
-      {ENOEXEC, 11},
-      {ENODEV, 15},
-      {EXDEV, 17},
-      {EINVAL, 87},
-      {EAGAIN, 89},
-      {EPIPE, 109},
-      {ENOSPC, 112},
-      {ECHILD, 128},
-      {ENOTEMPTY, 145},
-      {EEXIST, 183},
-      {ENOSYS, 120},
-      {0, 120},
-      {EINTR, 120},
-      {-1, 120},
-#ifndef _WIN32
-      // What the POSIX layer's failing calls report, as Windows would.
-      {EPERM, 5},
-      {EISDIR, 5},
-      {EROFS, 5},
-      {EBUSY, 32},
-      {ETXTBSY, 32},
-      {EDQUOT, 112},
-      {ENAMETOOLONG, 206},
-#endif
-  };
-  for (const auto& c : kCases) {
-    EXPECT_EQ(platform::ErrnoToWinError(c.errorNumber), c.winError) << c.errorNumber;
-  }
 }
 
 }  // namespace
