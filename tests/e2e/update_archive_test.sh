@@ -53,6 +53,9 @@ qdbupd_stop_wine_server "$prefix"
 # tool TOOL.EXE ARGS...: one of wine's own programs in the test's prefix.
 tool() { "$wine_run" --prefix "$prefix" --like "$program" "$@" >/dev/null 2>&1; }
 qdbupd_prepare_box_prefix "$wine_run" "$prefix" "$program" || fail "cannot set up the wine prefix"
+# wine's relay trace of MessageBoxA alone tells a box's text (box_text).
+tool reg.exe add 'HKCU\Software\Wine\Debug' /v RelayInclude /d user32.MessageBoxA /f ||
+  fail "cannot set up the relay trace"
 drive_c="$prefix/drive_c"
 
 # --- making the archive -------------------------------------------------
@@ -198,12 +201,20 @@ find_window() {
   echo "$window"
 }
 
+# box_text: the text of the last box_run's box, as the program handed it
+# to MessageBoxA (wine's trace writes bytes beyond ASCII as \xNN).
+box_text() {
+  sed -n 's/.*Call user32\.MessageBoxA([0-9a-fA-F]*,[0-9a-fA-F]* "\(.*\)",[0-9a-fA-F]* ".*/\1/p' \
+    "$work/box.err" | head -n 1
+}
+broken_text="Extracting from the file archive failed. It's probably broken, download again, please."
+
 # box_run WANT TITLE ARCHIVE ARGS...: a run by hand whose box, titled
 # TITLE, comes up; OK is pressed, and the run ends with WANT.
 box_run() {
   local want="$1" title="$2" run_archive="$3" window pid code
   shift 3
-  "$wine_run" --prefix "$prefix" "$run_archive" "$@" >/dev/null 2>&1 &
+  WINEDEBUG=+relay "$wine_run" --prefix "$prefix" "$run_archive" "$@" >/dev/null 2>"$work/box.err" &
   pid=$!
   window="$(find_window "$title" "$pid")"
   if [ -z "$window" ]; then
@@ -287,10 +298,14 @@ rm "$work/without/qdbupd.exe"
 rebuild "$work/without" "$work/without.exe"
 install
 box_run 2 Error "$work/without.exe"
+[ "$(box_text)" = "$broken_text" ] || fail "an archive without its program says: $(box_text)"
 box_run 2 Chyba "$work/without.exe" /lang cze
+# Czech letters beyond the code page's read as \xNN or '?': the text's start
+# tells the language.
+[[ "$(box_text)" == "Souborov"*" je pravd"*"znovu, pros"* ]] || fail "with /lang cze it says: $(box_text)"
 run 2 "$work/without.exe" /silent
 unchanged || fail "an archive without its program changed the installation"
-ok "an archive without its program: box \"Error\" (\"Chyba\" with /lang cze), none with /silent, exit 2"
+ok "an archive without its program: box \"Error\" with outcome 2's text (\"Chyba\", in Czech, with /lang cze), none with /silent, exit 2"
 
 # mount_temp OPTIONS: TEMP is a new tmpfs mounted with OPTIONS.
 mount_temp() {
@@ -302,10 +317,11 @@ unmount_temp() { umount "$mounted" && mounted="" || fail "cannot unmount $mounte
 # No room: the plug-in fits, the payload does not.
 mount_temp "size=$(( $(stat -c %s "$plugin") / 1024 + 512 ))k"
 box_run 2 Error "$archive"
+[ "$(box_text)" = "$broken_text" ] || fail "an archive without room says: $(box_text)"
 run 2 "$archive" /silent
 unchanged || fail "an archive without room changed the installation"
 unmount_temp
-ok "no room in TEMP: box \"Error\", none with /silent, exit 2, nothing changed"
+ok "no room in TEMP: box \"Error\" with outcome 2's text, none with /silent, exit 2, nothing changed"
 # A read-only TEMP: the system's temporary folder serves instead.
 mount_temp size=1m,ro
 run 0 "$archive" /silent
@@ -313,6 +329,20 @@ updated || fail "read-only TEMP: the update did not install"
 unmount_temp
 use_temp 'C:\users\Public\Temp'
 ok "read-only TEMP: updated through %WINDIR%\\Temp, nothing left"
+# No room in the installation's database folder for the staged copy: the
+# setup library fails (exit 6) and changes nothing; with room again, the
+# next run updates.
+install
+mount -t tmpfs -o size=1m tmpfs "$install_dir/qdb" || fail "cannot mount a tmpfs on the database folder"
+mounted="$install_dir/qdb"
+echo "QDB database 12AB34-01" >"$install_dir/qdb/main.qdb"  # the mount hides the folder's own
+run 6 "$archive" /silent
+unchanged || fail "an installation without room changed"
+[ "$(ls -A "$install_dir/qdb")" = main.qdb ] || fail "a failed update left $(ls -A "$install_dir/qdb")"
+unmount_temp
+run 0 "$archive" /silent
+updated || fail "with room again, the update did not install"
+ok "no room for the staged copy: exit 6, installation unchanged, nothing staged left; with room, updated"
 
 # --- a killed run ------------------------------------------------------------
 # A run by hand waits at its box ("already up to date") with its folder
@@ -433,6 +463,16 @@ ok "each name alone: the archive loads none but what wine loads for a hardened p
 grep -q '^version information: .*ProductVersion=12AB35-01' "$work/check.log" ||
   fail "check-update does not show the archive's version: $(cat "$work/check.log")"
 ok "check-update accepts the archive: $(grep '^version information' "$work/check.log")"
+# The archive's manifest, as Windows reads it before it starts the archive.
+manifest="$(qdbupd_pe_manifest "$archive")"
+for element in 'requestedExecutionLevel level="requireAdministrator"' \
+               'supportedOS Id="{e2011457-1546-43c5-a5fe-008deee3d3f0}"' \
+               'supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"' \
+               'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' \
+               '>true</dpiAware>'; do
+  grep -qF -- "$element" <<<"$manifest" || fail "the archive's manifest lacks $element"
+done
+ok "the archive's manifest: administrator, Vista to Windows 11, Common Controls 6, DPI aware"
 
 "$root/scripts/make-update" --program "$work/other.exe" --plugin "$plugin" --database "$work/db" \
   --qdb 12AB35-01 --setup 1110 -o "$work/other-update.exe" >/dev/null 2>&1 ||
