@@ -6,40 +6,49 @@
 #   CryptoPP::CryptoPP  native: libcrypto++-dev; Windows: the static library
 #                       that scripts/build-cryptopp-mingw builds from Debian's
 #                       source package, found in QDBUPD_CRYPTOPP_MINGW_DIR
+#
+# and, for the update archive's plug-in (Windows only):
+#
+#   zstd::zstd          the static library that scripts/build-zstd-mingw
+#                       builds from Debian's source package, found in
+#                       QDBUPD_ZSTD_MINGW_DIR
 
 if(WIN32)
   set(ZLIB_USE_STATIC_LIBS ON)
 endif()
 find_package(ZLIB REQUIRED)
 
-if(WIN32)
-  set(QDBUPD_CRYPTOPP_MINGW_DIR "" CACHE PATH
-      "Crypto++ built for mingw (include/cryptopp, lib/libcryptopp.a); empty: build it with scripts/build-cryptopp-mingw")
-  if(NOT EXISTS "${QDBUPD_CRYPTOPP_MINGW_DIR}/lib/libcryptopp.a")
-    # The script reuses a finished build from its cache folder outside the
-    # source tree, so only the first configure on a machine waits for it.
-    message(STATUS "Crypto++ for ${QDBUPD_MINGW_HOST}: scripts/build-cryptopp-mingw (the first time takes minutes)")
+# qdbupd_mingw_library(VARIABLE SCRIPT FILE): VARIABLE, a cache path, names
+# the folder of a library built for mingw by scripts/SCRIPT, which holds
+# FILE; left empty, configure runs the script.  The script reuses a finished
+# build from its cache folder outside the source tree, so only the first
+# configure on a machine waits for it.
+function(qdbupd_mingw_library variable script file)
+  set(${variable} "" CACHE PATH "the build of scripts/${script}; empty: run it")
+  if(NOT EXISTS "${${variable}}/${file}")
+    message(STATUS "${QDBUPD_MINGW_HOST}: scripts/${script} (the first time takes a while)")
     execute_process(
       COMMAND "${CMAKE_COMMAND}" -E env "QDBUPD_MINGW_HOST=${QDBUPD_MINGW_HOST}"
-              "${PROJECT_SOURCE_DIR}/scripts/build-cryptopp-mingw"
-      OUTPUT_VARIABLE cryptopp_output
-      RESULT_VARIABLE cryptopp_result
+              "${PROJECT_SOURCE_DIR}/scripts/${script}"
+      OUTPUT_VARIABLE output
+      RESULT_VARIABLE result
       OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(NOT cryptopp_result EQUAL 0)
-      message(FATAL_ERROR "scripts/build-cryptopp-mingw failed (${cryptopp_result})")
+    if(NOT result EQUAL 0)
+      message(FATAL_ERROR "scripts/${script} failed (${result})")
     endif()
-    string(REGEX REPLACE ".*\n" "" cryptopp_dir "${cryptopp_output}")
-    set(QDBUPD_CRYPTOPP_MINGW_DIR "${cryptopp_dir}" CACHE PATH
-        "Crypto++ built for mingw (include/cryptopp, lib/libcryptopp.a); empty: build it with scripts/build-cryptopp-mingw"
-        FORCE)
+    string(REGEX REPLACE ".*\n" "" folder "${output}")
+    set(${variable} "${folder}" CACHE PATH "the build of scripts/${script}; empty: run it" FORCE)
   endif()
+  if(NOT EXISTS "${${variable}}/${file}")
+    message(FATAL_ERROR "${variable}=${${variable}} holds no ${file}")
+  endif()
+  message(STATUS "${variable}: ${${variable}}")
+endfunction()
+
+if(WIN32)
+  qdbupd_mingw_library(QDBUPD_CRYPTOPP_MINGW_DIR build-cryptopp-mingw include/cryptopp/integer.h)
   set(cryptopp_library "${QDBUPD_CRYPTOPP_MINGW_DIR}/lib/libcryptopp.a")
   set(cryptopp_include "${QDBUPD_CRYPTOPP_MINGW_DIR}/include")
-  if(NOT EXISTS "${cryptopp_library}"
-     OR NOT EXISTS "${cryptopp_include}/cryptopp/integer.h")
-    message(FATAL_ERROR "QDBUPD_CRYPTOPP_MINGW_DIR=${QDBUPD_CRYPTOPP_MINGW_DIR} holds no Crypto++ build")
-  endif()
-  message(STATUS "Crypto++ for mingw: ${QDBUPD_CRYPTOPP_MINGW_DIR}")
 else()
   find_package(PkgConfig QUIET)
   if(PKG_CONFIG_FOUND)
@@ -61,4 +70,13 @@ if(NOT TARGET CryptoPP::CryptoPP)
     IMPORTED_LOCATION "${cryptopp_library}"
     INTERFACE_SYSTEM_INCLUDE_DIRECTORIES "${cryptopp_include}"
     INTERFACE_INCLUDE_DIRECTORIES "${cryptopp_include}")
+endif()
+
+if(WIN32 AND NOT TARGET zstd::zstd)
+  qdbupd_mingw_library(QDBUPD_ZSTD_MINGW_DIR build-zstd-mingw lib/libzstd.a)
+  add_library(zstd::zstd STATIC IMPORTED)
+  set_target_properties(zstd::zstd PROPERTIES
+    IMPORTED_LOCATION "${QDBUPD_ZSTD_MINGW_DIR}/lib/libzstd.a"
+    INTERFACE_SYSTEM_INCLUDE_DIRECTORIES "${QDBUPD_ZSTD_MINGW_DIR}/include"
+    INTERFACE_INCLUDE_DIRECTORIES "${QDBUPD_ZSTD_MINGW_DIR}/include")
 endif()

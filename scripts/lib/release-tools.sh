@@ -32,12 +32,51 @@ qdbupd_qdb_version_numbers() {
   echo "$((16#${hex:0:2})).$((16#${hex:2:2})).$((16#${hex:4:2})).$((16#${hex:6:2}))"
 }
 
-# qdbupd_pack_archive PAYLOAD PROGRAM PLUGIN VERSION OUT: makensis packs the
-# folder PAYLOAD into the archive OUT with the plug-in PLUGIN, for the
-# machine of the Windows program PROGRAM and with the texts of its version
-# information, naming the QDB version VERSION (as shown: 12AB35-01).
-# makensis's messages go to standard error; the status is makensis's (1
-# for a PROGRAM that is no Windows program).
+# The folder below the payload that holds the files packed with zstd, as
+# the archive's plug-in names it (tools/update-archive/packed_files.h).
+qdbupd_packed_folder=packed
+
+# qdbupd_pack_payload PAYLOAD: in place, each file of the folder PAYLOAD
+# that zstd makes worthwhile smaller (by a sixteenth at least, tried at its
+# quick level 3) is replaced by its zstd data at level 16 below
+# PAYLOAD/packed, with the same path; the others stay as they are.  Level
+# 16 packs signature text as small as 19 does in a third of the time; the
+# quick trial spares already compressed data the strong level's full time.
+# zstd's output is the same for any number of threads.
+qdbupd_pack_payload() {
+  local payload="$1" file size trial
+  while IFS= read -r -d '' file; do
+    size=$(stat -c %s -- "$payload/$file")
+    trial=$(zstd -q -3 -c -- "$payload/$file" | wc -c)
+    [ $((trial * 16)) -le $((size * 15)) ] || continue
+    mkdir -p -- "$payload/$qdbupd_packed_folder/$(dirname -- "$file")"
+    zstd -q -16 -T0 -o "$payload/$qdbupd_packed_folder/$file" -- "$payload/$file" || return 1
+    rm -- "$payload/$file"
+  done < <(cd "$payload" && find . -path "./$qdbupd_packed_folder" -prune -o -type f -printf '%P\0')
+}
+
+# qdbupd_unpack_payload FOLDER: decodes the files below FOLDER/packed into
+# their places in FOLDER, as the archive's plug-in does, removes
+# FOLDER/packed and prints the path of each file decoded, relative to
+# FOLDER.  Status 1 when one cannot be decoded.
+qdbupd_unpack_payload() {
+  local folder="$1" packed="$1/$qdbupd_packed_folder" file
+  [ -d "$packed" ] || return 0
+  while IFS= read -r -d '' file; do
+    mkdir -p -- "$folder/$(dirname -- "$file")"
+    zstd -q -d -o "$folder/$file" -- "$packed/$file" || return 1
+    echo "$file"
+  done < <(cd "$packed" && find . -type f -printf '%P\0')
+  rm -rf -- "$packed"
+}
+
+# qdbupd_pack_archive PAYLOAD PROGRAM PLUGIN VERSION OUT: packs the folder
+# PAYLOAD (in place: qdbupd_pack_payload) and makensis stores it into the
+# archive OUT with the plug-in PLUGIN, for the machine of the Windows
+# program PROGRAM and with the texts of its version information, naming the
+# QDB version VERSION (as shown: 12AB35-01).  makensis's messages go to
+# standard error; the status is makensis's (1 for a PROGRAM that is no
+# Windows program, or a file zstd cannot pack).
 qdbupd_pack_archive() {
   local payload="$1" program="$2" plugin="$3" version="$4" out="$5"
   local root target plugins info longest status
@@ -47,11 +86,13 @@ qdbupd_pack_archive() {
     8664) target=amd64-unicode ;;
     *) return 1 ;;
   esac
+  qdbupd_pack_payload "$payload" || return 1
   plugins="$(mktemp -d)"
   cp -- "$plugin" "$plugins/qdbarchive.dll"
   info="$(qdbupd_pe_version_info "$program")"
   # The longest path below the storage folder, in bytes (a UTF-8 name takes
-  # at least as many bytes as in any ANSI code page).
+  # at least as many bytes as in any ANSI code page); a packed file's is
+  # longer than the one it decodes to.
   longest="$(cd "$payload" && find . -type f | LC_ALL=C awk '
     { n = length($0) - 2; if (n > m) m = n } END { print m + 0 }')"
   makensis -V1 -WX -NOCONFIG -NOCD "-DTARGET=$target" "-DPAYLOAD=$payload" \

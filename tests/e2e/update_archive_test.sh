@@ -76,14 +76,15 @@ cmp -s "$archive" "$work/again.exe" || fail "two make-update runs on the same in
   fail "make-update without -o does not write qdbupdate-12AB35-01.exe"
 ok "make-update: $(cat "$work/make.log"); a second run gives the same bytes"
 
-# method NAME: how the archive keeps the database file NAME (7-Zip's word).
-method() {
-  7zz l -slt "$archive" | sed -n "\|^Path = .*/qdb/$1\$|,/^\$/s/^Method = //p"
-}
-[ "$(method packed.qdb)" = Copy ] || fail "the compressed database file is not stored: $(method packed.qdb)"
-[ "$(method signatures.qdb)" = Deflate ] ||
-  fail "the signature text is not compressed: $(method signatures.qdb)"
-ok "packing: already compressed data stored, signature text compressed"
+# What the archive holds, by 7-Zip: each file stored, the ones zstd packs
+# below packed\.
+7zz l -slt "$archive" | sed -n 's|^Path = [$]_0_/||p' | sort >"$work/listed"
+7zz l -slt "$archive" | grep -v '^Method = Copy$' | grep -q '^Method = ' &&
+  fail "NSIS compresses something: $(7zz l -slt "$archive" | grep '^Method = ' | sort -u)"
+for name in qdb/packed.qdb packed/qdb/signatures.qdb packed/qdbupd.exe qdb/main.qdb; do
+  grep -qx "$name" "$work/listed" || fail "the archive lacks $name: $(paste -sd ' ' "$work/listed")"
+done
+ok "packing: signature text and program packed with zstd, already compressed data and small files stored"
 
 # Bad input: a clear message, exit 1, and no file left behind.
 cp "$instcore" "$work/unsigned.exe"
@@ -283,11 +284,15 @@ ok "a damaged archive (also with /NCRC, also without /silent) and a truncated on
 # make-update would make it of them, its version information naming
 # VERSION (default: 12AB35-01, what the packages offer).
 rebuild() {
-  qdbupd_pack_archive "$1" "$program" "$plugin" "${3:-12AB35-01}" "$2" 2>"$work/makensis.log" ||
-    fail "cannot build $(basename "$2"): $(cat "$work/makensis.log")"
+  rm -rf "$work/repacked" && cp -R "$1" "$work/repacked"
+  qdbupd_pack_archive "$work/repacked" "$program" "$plugin" "${3:-12AB35-01}" "$2" \
+    2>"$work/makensis.log" || fail "cannot build $(basename "$2"): $(cat "$work/makensis.log")"
 }
 7zz x -y -bd "-o$work/unpacked" "$archive" >/dev/null || fail "7-Zip cannot unpack the archive"
 payload="$(find "$work/unpacked" -mindepth 1 -maxdepth 1 -type d ! -name '$PLUGINSDIR')"
+qdbupd_unpack_payload "$payload" >/dev/null || fail "zstd cannot decode the archive's packed files"
+cmp -s "$payload/qdbupd.exe" "$program" && cmp -s "$payload/qdb/signatures.qdb" "$work/db/signatures.qdb" ||
+  fail "the archive's packed files decode to other bytes"
 
 # --- when the archive cannot run the program -----------------------------------
 # Started by hand, it shows the program's message for a broken archive, in
@@ -306,6 +311,18 @@ box_run 2 Chyba "$work/without.exe" /lang cze
 run 2 "$work/without.exe" /silent
 unchanged || fail "an archive without its program changed the installation"
 ok "an archive without its program: box \"Error\" with outcome 2's text (\"Chyba\", in Czech, with /lang cze), none with /silent, exit 2"
+# A packed file that does not decode (NSIS's own check passes: the archive
+# was made so): exit 2, the box, nothing changed, nothing left in TEMP
+# (run checks that).
+cp -R "$payload" "$work/undecodable"
+mkdir -p "$work/undecodable/packed/qdb"
+head -c 5000 "$work/db/packed.qdb" >"$work/undecodable/packed/qdb/extra.qdb"
+rebuild "$work/undecodable" "$work/undecodable.exe"
+box_run 2 Error "$work/undecodable.exe"
+[ "$(box_text)" = "$broken_text" ] || fail "an archive whose packed file does not decode says: $(box_text)"
+run 2 "$work/undecodable.exe" /silent
+unchanged || fail "an archive whose packed file does not decode changed the installation"
+ok "a packed file that does not decode: box \"Error\" with outcome 2's text, none with /silent, exit 2, nothing left"
 
 # mount_temp OPTIONS: TEMP is a new tmpfs mounted with OPTIONS.
 mount_temp() {

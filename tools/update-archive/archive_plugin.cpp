@@ -4,6 +4,9 @@
 //
 //   qdbarchive::MakeStorage TEMP FALLBACK LONGEST   pushes the new storage
 //       folder (storage_folder.h), or "" when none can be made
+//   qdbarchive::Unpack STORAGE   decodes the files that NSIS unpacked
+//       into STORAGE\packed into their places in STORAGE
+//       (packed_files.h); pushes "ok", or "" when one cannot be decoded
 //   qdbarchive::ShowBroken TAIL   shows PackageBroken's message as qdbupd
 //       would with the command tail TAIL: not with /silent, in the language
 //       of /lang or else the user's
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "ansi_text.h"
+#include "packed_files.h"
 #include "platform/platform.h"
 #include "run/broken_update.h"
 #include "storage_folder.h"
@@ -73,6 +77,20 @@ extern "C" __declspec(dllexport) void __cdecl MakeStorage(HWND, int stringSize, 
     folder.clear();  // no memory: no folder
   }
   pushstring(folder.c_str());
+}
+
+extern "C" __declspec(dllexport) void __cdecl Unpack(HWND, int stringSize, wchar_t* variables,
+                                                     stack_t** stackTop, extra_parameters*) {
+  TakeCall(stringSize, variables, stackTop);
+  bool unpacked = false;
+  try {
+    const std::wstring storage = PopArgument();
+    unpacked = qdbupd::update_archive::UnpackPackedFiles(
+        storage + L"\\" + qdbupd::update_archive::kPackedFolder, storage);
+  } catch (...) {
+    unpacked = false;  // no memory
+  }
+  pushstring(unpacked ? L"ok" : L"");
 }
 
 extern "C" __declspec(dllexport) void __cdecl ShowBroken(HWND, int stringSize, wchar_t* variables,

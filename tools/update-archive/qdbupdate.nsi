@@ -14,7 +14,8 @@
 ;
 ; scripts/make-update compiles it with makensis and these defines:
 ;   TARGET        x86-unicode or amd64-unicode (the program's own machine)
-;   PAYLOAD       the folder to pack: qdbupd.exe, prod-ed_*.qdu, qdb\...
+;   PAYLOAD       the folder to store: qdbupd.exe, prod-ed_*.qdu, qdb\...,
+;                 and packed\... for the files packed with zstd
 ;   PLUGINS       the folder that holds qdbarchive.dll, built for TARGET
 ;   LONGEST_PATH  the bytes of the longest path below the storage folder
 ;   OUT_FILE      the archive to write
@@ -25,10 +26,12 @@
 
 Unicode true
 Target ${TARGET}
-; Each file compressed on its own with zlib, which unpacks at about the
-; speed of a copy, and stored where that would not make it smaller
-; (SetCompress auto): a database is mostly compressed data already.
-SetCompressor /FINAL zlib
+; Everything is stored: make-update has packed with zstd what shrinks,
+; and the plug-in decodes it at many times the speed of NSIS's own
+; decoders.  (Compressing the plug-in alone would save a few hundred
+; kilobytes, but 7-Zip, which check-update reads archives with, cannot
+; read an NSIS archive of stored and compressed data mixed.)
+SetCompress off
 ; No file times in the archive, so that one set of inputs gives one archive.
 SetDateSave off
 ; The integrity check cannot be switched off with /NCRC: a damaged archive
@@ -105,6 +108,12 @@ Section
   SetOutPath $storage
   File /r "${PAYLOAD}\*.*"
   ${If} ${Errors}
+    Call ReportBroken
+    Return
+  ${EndIf}
+  qdbarchive::Unpack $storage
+  Pop $0
+  ${If} $0 != "ok"
     Call ReportBroken
     Return
   ${EndIf}

@@ -1,0 +1,104 @@
+// The files that make-update packed with zstd, decoded into the storage
+// folder under the real Win32 calls.
+
+#include "packed_files.h"
+
+#include <gtest/gtest.h>
+#include <zstd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/test_files.h"
+
+namespace qdbupd {
+namespace {
+
+namespace fs = std::filesystem;
+
+// data as one zstd frame with its checksum, as the zstd tool writes it.
+std::string Packed(const std::string& data) {
+  std::string frame(ZSTD_compressBound(data.size()), '\0');
+  ZSTD_CCtx* context = ZSTD_createCCtx();
+  ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 1);
+  const size_t size = ZSTD_compress2(context, frame.data(), frame.size(), data.data(), data.size());
+  ZSTD_freeCCtx(context);
+  EXPECT_FALSE(ZSTD_isError(size));
+  frame.resize(size);
+  return frame;
+}
+
+// Signature lines, more than one piece of reading and of writing.
+std::string SignatureText() {
+  std::string text;
+  for (int n = 0; text.size() < (3u << 20); ++n) {
+    text += "Win.Trojan.Agent-" + std::to_string(n * 7919 % 1000003) +
+            "-0:0:*:" + std::to_string(n * 104729) + "\r\n";
+  }
+  return text;
+}
+
+bool Unpack(const test_support::TempDir& storage) {
+  return update_archive::UnpackPackedFiles(fs::path(storage.File("packed")).wstring(),
+                                           fs::path(storage.path()).wstring());
+}
+
+TEST(PackedFilesTest, DecodesEachFileIntoItsPlaceAndRemovesThePackedFolder) {
+  test_support::TempDir storage;
+  const std::string text = SignatureText();
+  test_support::WriteFile(storage.File("packed/qdb/signatures.qdb"), Packed(text));
+  test_support::WriteFile(storage.File("packed/qdb/daily/extra.qdb"), Packed("extra lines\n"));
+  // Two frames one after the other read as their contents one after the other.
+  test_support::WriteFile(storage.File("packed/qdbupd.exe"), Packed("MZ head") + Packed("er"));
+  test_support::WriteFile(storage.File("qdb/packed.qdb"), "stored as it is");
+
+  ASSERT_TRUE(Unpack(storage));
+  EXPECT_EQ(test_support::ReadFile(storage.File("qdb/signatures.qdb")), text);
+  EXPECT_EQ(test_support::ReadFile(storage.File("qdb/daily/extra.qdb")), "extra lines\n");
+  EXPECT_EQ(test_support::ReadFile(storage.File("qdbupd.exe")), "MZ header");
+  EXPECT_EQ(test_support::ReadFile(storage.File("qdb/packed.qdb")), "stored as it is");
+  EXPECT_FALSE(fs::exists(storage.File("packed")));
+}
+
+TEST(PackedFilesTest, NothingPackedIsNothingToDo) {
+  test_support::TempDir storage;
+  test_support::WriteFile(storage.File("qdb/main.qdb"), "stored");
+  EXPECT_TRUE(Unpack(storage));
+  EXPECT_EQ(test_support::ReadFile(storage.File("qdb/main.qdb")), "stored");
+}
+
+TEST(PackedFilesTest, RefusesDataThatIsNotWholeAndSound) {
+  const std::string frame = Packed(SignatureText());
+  std::string flipped = frame;
+  flipped[flipped.size() / 2] ^= 0x40;
+  std::string badChecksum = frame;
+  badChecksum.back() ^= 0x01;
+  struct Case {
+    const char* what;
+    std::string packed;
+  } const cases[] = {
+      {"a cut frame", frame.substr(0, frame.size() - 100)},
+      {"a frame without its last byte", frame.substr(0, frame.size() - 1)},
+      {"a changed byte", flipped},
+      {"a wrong checksum", badChecksum},
+      {"no zstd data", "plain text"},
+      {"an empty file", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::TempDir storage;
+    test_support::WriteFile(storage.File("packed/qdb/signatures.qdb"), c.packed);
+    EXPECT_FALSE(Unpack(storage));
+  }
+}
+
+TEST(PackedFilesTest, NeverWritesOverAFileThatIsThere) {
+  test_support::TempDir storage;
+  test_support::WriteFile(storage.File("packed/qdbupd.exe"), Packed("packed program"));
+  test_support::WriteFile(storage.File("qdbupd.exe"), "stored program");
+  EXPECT_FALSE(Unpack(storage));
+  EXPECT_EQ(test_support::ReadFile(storage.File("qdbupd.exe")), "stored program");
+}
+
+}  // namespace
+}  // namespace qdbupd

@@ -1,0 +1,129 @@
+#include "packed_files.h"
+
+#include <windows.h>
+#include <zstd.h>
+
+#include <memory>
+#include <vector>
+
+namespace qdbupd::update_archive {
+
+namespace {
+
+// Reads and writes in pieces of this size: the memory a decode takes stays
+// the same whatever the size of the file (besides zstd's window).
+constexpr DWORD kPieceBytes = 1 << 20;
+
+struct HandleCloser {
+  void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+
+UniqueHandle OpenHandle(HANDLE handle) {
+  return UniqueHandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+}
+
+struct DecoderFreer {
+  void operator()(ZSTD_DCtx* decoder) const { ZSTD_freeDCtx(decoder); }
+};
+
+bool WriteAll(HANDLE file, const char* data, size_t size) {
+  while (size > 0) {
+    DWORD written = 0;
+    if (!WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr) || written == 0) {
+      return false;
+    }
+    data += written;
+    size -= written;
+  }
+  return true;
+}
+
+// Decodes the zstd data in from into a new file to.
+bool DecodeFile(const std::wstring& from, const std::wstring& to) {
+  const UniqueHandle in =
+      OpenHandle(CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!in || !GetFileInformationByHandle(in.get(), &information) ||
+      (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return false;
+  }
+  const UniqueHandle out = OpenHandle(CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  const std::unique_ptr<ZSTD_DCtx, DecoderFreer> decoder(ZSTD_createDCtx());
+  if (!out || !decoder) return false;
+  std::vector<char> input(kPieceBytes);
+  std::vector<char> output(kPieceBytes);
+  // Zero once a frame has ended; an input that stops inside a frame is cut.
+  size_t frameLeft = 0;
+  bool any = false;
+  for (;;) {
+    DWORD read = 0;
+    if (!ReadFile(in.get(), input.data(), kPieceBytes, &read, nullptr)) return false;
+    if (read == 0) break;
+    any = true;
+    ZSTD_inBuffer pending{input.data(), read, 0};
+    while (pending.pos < pending.size) {
+      ZSTD_outBuffer decoded{output.data(), output.size(), 0};
+      frameLeft = ZSTD_decompressStream(decoder.get(), &decoded, &pending);
+      if (ZSTD_isError(frameLeft) || !WriteAll(out.get(), output.data(), decoded.pos)) {
+        return false;
+      }
+    }
+  }
+  // The last frame may still hold decoded bytes that did not fit the output.
+  while (any && frameLeft != 0) {
+    ZSTD_inBuffer none{nullptr, 0, 0};
+    ZSTD_outBuffer decoded{output.data(), output.size(), 0};
+    frameLeft = ZSTD_decompressStream(decoder.get(), &decoded, &none);
+    if (ZSTD_isError(frameLeft) || decoded.pos == 0 ||
+        !WriteAll(out.get(), output.data(), decoded.pos)) {
+      return false;
+    }
+  }
+  return any;
+}
+
+// Decodes what lies below packed\relative into target\relative, folder by
+// folder.
+bool UnpackFolder(const std::wstring& packed, const std::wstring& target,
+                  const std::wstring& relative) {
+  const std::wstring from = relative.empty() ? packed : packed + L"\\" + relative;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((from + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  bool unpacked = true;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    const std::wstring path = relative.empty() ? name : relative + L"\\" + name;
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      unpacked = false;
+    } else if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      const std::wstring folder = target + L"\\" + path;
+      unpacked =
+          (CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) &&
+          UnpackFolder(packed, target, path) && RemoveDirectoryW((packed + L"\\" + path).c_str());
+    } else {
+      const std::wstring source = packed + L"\\" + path;
+      unpacked = DecodeFile(source, target + L"\\" + path) && DeleteFileW(source.c_str());
+    }
+  } while (unpacked && FindNextFileW(search, &found));
+  FindClose(search);
+  return unpacked;
+}
+
+}  // namespace
+
+bool UnpackPackedFiles(const std::wstring& packed, const std::wstring& target) {
+  const DWORD attributes = GetFileAttributesW(packed.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return false;
+  }
+  return UnpackFolder(packed, target, L"") && RemoveDirectoryW(packed.c_str());
+}
+
+}  // namespace qdbupd::update_archive
