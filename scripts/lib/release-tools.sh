@@ -70,13 +70,12 @@ qdbupd_unpack_payload() {
   rm -rf -- "$packed"
 }
 
-# qdbupd_pack_archive PAYLOAD PROGRAM PLUGIN VERSION OUT: packs the folder
-# PAYLOAD (in place: qdbupd_pack_payload) and makensis stores it into the
-# archive OUT with the plug-in PLUGIN, for the machine of the Windows
-# program PROGRAM and with the texts of its version information, naming the
-# QDB version VERSION (as shown: 12AB35-01).  makensis's messages go to
-# standard error; the status is makensis's (1 for a PROGRAM that is no
-# Windows program, or a file zstd cannot pack).
+# qdbupd_pack_archive PAYLOAD PROGRAM PLUGIN VERSION OUT: makensis stores
+# the folder PAYLOAD (packed by qdbupd_pack_payload) into the archive OUT
+# with the plug-in PLUGIN, for the machine of the Windows program PROGRAM
+# and with the texts of its version information, naming the QDB version
+# VERSION (as shown: 12AB35-01).  makensis's messages go to standard error;
+# the status is makensis's (1 for a PROGRAM that is no Windows program).
 qdbupd_pack_archive() {
   local payload="$1" program="$2" plugin="$3" version="$4" out="$5"
   local root target plugins info longest status
@@ -86,7 +85,6 @@ qdbupd_pack_archive() {
     8664) target=amd64-unicode ;;
     *) return 1 ;;
   esac
-  qdbupd_pack_payload "$payload" || return 1
   plugins="$(mktemp -d)"
   cp -- "$plugin" "$plugins/qdbarchive.dll"
   info="$(qdbupd_pe_version_info "$program")"

@@ -285,8 +285,14 @@ ok "a damaged archive (also with /NCRC, also without /silent) and a truncated on
 # VERSION (default: 12AB35-01, what the packages offer).
 rebuild() {
   rm -rf "$work/repacked" && cp -R "$1" "$work/repacked"
-  qdbupd_pack_archive "$work/repacked" "$program" "$plugin" "${3:-12AB35-01}" "$2" \
-    2>"$work/makensis.log" || fail "cannot build $(basename "$2"): $(cat "$work/makensis.log")"
+  qdbupd_pack_payload "$work/repacked" || fail "zstd cannot pack $1"
+  store "$work/repacked" "$2" "${3:-}"
+}
+# store PAYLOAD OUT [VERSION]: the same, of PAYLOAD as it is: what lies in
+# its packed folder is packed, the rest stored.
+store() {
+  qdbupd_pack_archive "$1" "$program" "$plugin" "${3:-12AB35-01}" "$2" 2>"$work/makensis.log" ||
+    fail "cannot build $(basename "$2"): $(cat "$work/makensis.log")"
 }
 7zz x -y -bd "-o$work/unpacked" "$archive" >/dev/null || fail "7-Zip cannot unpack the archive"
 payload="$(find "$work/unpacked" -mindepth 1 -maxdepth 1 -type d ! -name '$PLUGINSDIR')"
@@ -312,12 +318,12 @@ run 2 "$work/without.exe" /silent
 unchanged || fail "an archive without its program changed the installation"
 ok "an archive without its program: box \"Error\" with outcome 2's text (\"Chyba\", in Czech, with /lang cze), none with /silent, exit 2"
 # A packed file that does not decode (NSIS's own check passes: the archive
-# was made so): exit 2, the box, nothing changed, nothing left in TEMP
-# (run checks that).
+# was made so), the program stored beside it: exit 2, the box, nothing
+# changed, nothing left in TEMP (run checks that).
 cp -R "$payload" "$work/undecodable"
 mkdir -p "$work/undecodable/packed/qdb"
 head -c 5000 "$work/db/packed.qdb" >"$work/undecodable/packed/qdb/extra.qdb"
-rebuild "$work/undecodable" "$work/undecodable.exe"
+store "$work/undecodable" "$work/undecodable.exe"
 box_run 2 Error "$work/undecodable.exe"
 [ "$(box_text)" = "$broken_text" ] || fail "an archive whose packed file does not decode says: $(box_text)"
 run 2 "$work/undecodable.exe" /silent
@@ -339,6 +345,19 @@ run 2 "$archive" /silent
 unchanged || fail "an archive without room changed the installation"
 unmount_temp
 ok "no room in TEMP: box \"Error\" with outcome 2's text, none with /silent, exit 2, nothing changed"
+# No room to decode: what NSIS unpacks fits (the plug-in and the payload as
+# stored, less than the archive), 4 MB of signature text decoded from its
+# few bytes of zstd data does not.  The program is stored, so that only
+# the decoding can fail.
+cp -R "$payload" "$work/roomy"
+mkdir -p "$work/roomy/packed/qdb"
+head -c 4000000 /dev/zero | zstd -q -c >"$work/roomy/packed/qdb/daily.qdb"
+store "$work/roomy" "$work/roomy.exe"
+mount_temp "size=$(( $(stat -c %s "$work/roomy.exe") / 1024 + 1024 ))k"
+run 2 "$work/roomy.exe" /silent
+unchanged || fail "an archive without room to decode changed the installation"
+unmount_temp
+ok "no room in TEMP to decode the packed files: exit 2, nothing changed, nothing left"
 # A read-only TEMP: the system's temporary folder serves instead.
 mount_temp size=1m,ro
 run 0 "$archive" /silent

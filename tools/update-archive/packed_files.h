@@ -13,7 +13,7 @@
 namespace qdbupd::update_archive {
 
 // The folder below the storage folder that holds the packed files, named
-// as in scripts/make-update.  No name of the payload's own top level
+// as in scripts/lib/release-tools.sh.  No name of the payload's own top level
 // (qdbupd.exe, prod-*.qdu, qdb) can be it.
 constexpr wchar_t kPackedFolder[] = L"packed";
 
