@@ -19,13 +19,17 @@ endif()
 find_package(ZLIB REQUIRED)
 
 # qdbupd_mingw_library(VARIABLE SCRIPT FILE): VARIABLE, a cache path, names
-# the folder of a library built for mingw by scripts/SCRIPT, which holds
-# FILE; left empty, configure runs the script.  The script reuses a finished
-# build from its cache folder outside the source tree, so only the first
-# configure on a machine waits for it.
+# the folder of a library built for mingw, which holds FILE (the file that
+# scripts/SCRIPT checks a finished build by).  Left empty, or set by the
+# script once and gone since, configure runs the script, which reuses a
+# finished build from its cache folder outside the source tree, so only the
+# first configure on a machine waits for it.  A folder given by hand is
+# taken as it is.
 function(qdbupd_mingw_library variable script file)
   set(${variable} "" CACHE PATH "the build of scripts/${script}; empty: run it")
-  if(NOT EXISTS "${${variable}}/${file}")
+  if("${${variable}}" STREQUAL ""
+     OR ("${${variable}}" STREQUAL "${${variable}_FROM_SCRIPT}"
+         AND NOT EXISTS "${${variable}}/${file}"))
     message(STATUS "${QDBUPD_MINGW_HOST}: scripts/${script} (the first time takes a while)")
     execute_process(
       COMMAND "${CMAKE_COMMAND}" -E env "QDBUPD_MINGW_HOST=${QDBUPD_MINGW_HOST}"
@@ -38,6 +42,7 @@ function(qdbupd_mingw_library variable script file)
     endif()
     string(REGEX REPLACE ".*\n" "" folder "${output}")
     set(${variable} "${folder}" CACHE PATH "the build of scripts/${script}; empty: run it" FORCE)
+    set(${variable}_FROM_SCRIPT "${folder}" CACHE INTERNAL "")
   endif()
   if(NOT EXISTS "${${variable}}/${file}")
     message(FATAL_ERROR "${variable}=${${variable}} holds no ${file}")
@@ -46,7 +51,7 @@ function(qdbupd_mingw_library variable script file)
 endfunction()
 
 if(WIN32)
-  qdbupd_mingw_library(QDBUPD_CRYPTOPP_MINGW_DIR build-cryptopp-mingw include/cryptopp/integer.h)
+  qdbupd_mingw_library(QDBUPD_CRYPTOPP_MINGW_DIR build-cryptopp-mingw lib/libcryptopp.a)
   set(cryptopp_library "${QDBUPD_CRYPTOPP_MINGW_DIR}/lib/libcryptopp.a")
   set(cryptopp_include "${QDBUPD_CRYPTOPP_MINGW_DIR}/include")
 else()

@@ -28,10 +28,8 @@ fi
 
 # QDBUPD_PRESET chooses the build (as for scripts/screenshots).
 preset="$(qdbupd_windows_preset)"
-host="$(qdbupd_mingw_host "$preset")"
 build="$root/build/$preset"
-cryptopp=$(QDBUPD_MINGW_HOST=$host "$root/scripts/build-cryptopp-mingw")
-cmake --preset "$preset" "-DQDBUPD_CRYPTOPP_MINGW_DIR=$cryptopp" >/dev/null
+cmake --preset "$preset" >/dev/null
 # qdbupd.exe needs the build machine's tools (qdbsign, qdbpack) first.
 cmake --build --preset "$preset" --target qdbupd instcore >/dev/null
 program="$build/src/app/qdbupd.exe"

@@ -14,7 +14,8 @@
 # ${XDG_CACHE_HOME:-$HOME/.cache}/qdbupd/NAME-mingw-[x86_64-]<version>.  A
 # finished build (one that holds CHECK_FILE) is reused.  Otherwise
 # BUILD_FUNCTION SOURCE INSTALL HOST builds from the unpacked SOURCE into
-# INSTALL; that happens in a scratch folder beside the destination, renamed
+# INSTALL, copying CHECK_FILE last (errexit does not hold inside it); that
+# happens in a scratch folder beside the destination, renamed
 # into place only when complete, so an interrupted run leaves nothing that a
 # later run would take for finished.
 qdbupd_mingw_library() {

@@ -32,8 +32,9 @@ qdbupd_qdb_version_numbers() {
   echo "$((16#${hex:0:2})).$((16#${hex:2:2})).$((16#${hex:4:2})).$((16#${hex:6:2}))"
 }
 
-# The folder below the payload that holds the files packed with zstd, as
-# the archive's plug-in names it (tools/update-archive/packed_files.h).
+# The folder below the payload that holds the files packed with zstd.  No
+# name of the payload's own top level (qdbupd.exe, prod-*.qdu, qdb) can be
+# it.
 qdbupd_packed_folder=packed
 
 # qdbupd_pack_payload PAYLOAD: in place, each file of the folder PAYLOAD
@@ -44,30 +45,38 @@ qdbupd_packed_folder=packed
 # quick trial spares already compressed data the strong level's full time.
 # zstd's output is the same for any number of threads.
 qdbupd_pack_payload() {
-  local payload="$1" file size trial
-  while IFS= read -r -d '' file; do
-    size=$(stat -c %s -- "$payload/$file")
-    trial=$(zstd -q -3 -c -- "$payload/$file" | wc -c)
+  local payload="$1" list file size trial status=0
+  list="$(mktemp)" || return 1
+  (cd "$payload" && find . -path "./$qdbupd_packed_folder" -prune -o -type f -printf '%P\0') \
+    >"$list" || status=1
+  while [ $status -eq 0 ] && IFS= read -r -d '' file; do
+    size=$(stat -c %s -- "$payload/$file") && trial=$(zstd -q -3 -c -- "$payload/$file" | wc -c) ||
+      { status=1; break; }
     [ $((trial * 16)) -le $((size * 15)) ] || continue
-    mkdir -p -- "$payload/$qdbupd_packed_folder/$(dirname -- "$file")"
-    zstd -q -16 -T0 -o "$payload/$qdbupd_packed_folder/$file" -- "$payload/$file" || return 1
-    rm -- "$payload/$file"
-  done < <(cd "$payload" && find . -path "./$qdbupd_packed_folder" -prune -o -type f -printf '%P\0')
+    mkdir -p -- "$payload/$qdbupd_packed_folder/$(dirname -- "$file")" &&
+      zstd -q -16 -T0 -o "$payload/$qdbupd_packed_folder/$file" -- "$payload/$file" &&
+      rm -- "$payload/$file" || status=1
+  done <"$list"
+  rm -f "$list"
+  return $status
 }
 
 # qdbupd_unpack_payload FOLDER: decodes the files below FOLDER/packed into
-# their places in FOLDER, as the archive's plug-in does, removes
-# FOLDER/packed and prints the path of each file decoded, relative to
-# FOLDER.  Status 1 when one cannot be decoded.
+# their places in FOLDER (never over a file that is there), as the
+# archive's plug-in does, removes FOLDER/packed and prints the path of each
+# file decoded, relative to FOLDER.  Status 1 when one cannot be decoded.
 qdbupd_unpack_payload() {
-  local folder="$1" packed="$1/$qdbupd_packed_folder" file
+  local folder="$1" packed="$1/$qdbupd_packed_folder" list file status=0
   [ -d "$packed" ] || return 0
-  while IFS= read -r -d '' file; do
-    mkdir -p -- "$folder/$(dirname -- "$file")"
-    zstd -q -d -o "$folder/$file" -- "$packed/$file" || return 1
-    echo "$file"
-  done < <(cd "$packed" && find . -type f -printf '%P\0')
-  rm -rf -- "$packed"
+  list="$(mktemp)" || return 1
+  (cd "$packed" && find . -type f -printf '%P\0') >"$list" || status=1
+  while [ $status -eq 0 ] && IFS= read -r -d '' file; do
+    mkdir -p -- "$folder/$(dirname -- "$file")" &&
+      zstd -q -d -o "$folder/$file" -- "$packed/$file" && rm -- "$packed/$file" &&
+      echo "$file" || status=1
+  done <"$list"
+  rm -f "$list"
+  [ $status -eq 0 ] && find "$packed" -depth -type d -empty -delete && [ ! -e "$packed" ]
 }
 
 # qdbupd_pack_archive PAYLOAD PROGRAM PLUGIN VERSION OUT: makensis stores
@@ -94,7 +103,8 @@ qdbupd_pack_archive() {
   longest="$(cd "$payload" && find . -type f | LC_ALL=C awk '
     { n = length($0) - 2; if (n > m) m = n } END { print m + 0 }')"
   makensis -V1 -WX -NOCONFIG -NOCD "-DTARGET=$target" "-DPAYLOAD=$payload" \
-    "-DPLUGINS=$plugins" "-DLONGEST_PATH=$longest" "-DOUT_FILE=$out" \
+    "-DPLUGINS=$plugins" "-DPACKED_FOLDER=$qdbupd_packed_folder" \
+    "-DLONGEST_PATH=$longest" "-DOUT_FILE=$out" \
     "-DQDB_VERSION=$version" "-DQDB_NUMBERS=$(qdbupd_qdb_version_numbers "$version")" \
     "-DCOMPANY=$(qdbupd_pe_info_field "$info" CompanyName)" \
     "-DCOPYRIGHT=$(qdbupd_pe_info_field "$info" LegalCopyright)" \

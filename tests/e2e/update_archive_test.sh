@@ -78,11 +78,12 @@ ok "make-update: $(cat "$work/make.log"); a second run gives the same bytes"
 
 # What the archive holds, by 7-Zip: each file stored, the ones zstd packs
 # below packed\.
-7zz l -slt "$archive" | sed -n 's|^Path = [$]_0_/||p' | sort >"$work/listed"
-7zz l -slt "$archive" | grep -v '^Method = Copy$' | grep -q '^Method = ' &&
-  fail "NSIS compresses something: $(7zz l -slt "$archive" | grep '^Method = ' | sort -u)"
+7zz l -slt "$archive" >"$work/listing" || fail "7-Zip cannot list the archive"
+methods="$(sed -n 's/^Method = //p' "$work/listing" | sort -u)"
+[ "$methods" = Copy ] || fail "NSIS compresses something: $methods"
 for name in qdb/packed.qdb packed/qdb/signatures.qdb packed/qdbupd.exe qdb/main.qdb; do
-  grep -qx "$name" "$work/listed" || fail "the archive lacks $name: $(paste -sd ' ' "$work/listed")"
+  grep -qx "Path = \$_0_/$name" "$work/listing" ||
+    fail "the archive lacks $name: $(sed -n 's/^Path = //p' "$work/listing" | paste -sd ' ')"
 done
 ok "packing: signature text and program packed with zstd, already compressed data and small files stored"
 
@@ -351,13 +352,19 @@ ok "no room in TEMP: box \"Error\" with outcome 2's text, none with /silent, exi
 # the decoding can fail.
 cp -R "$payload" "$work/roomy"
 mkdir -p "$work/roomy/packed/qdb"
-head -c 4000000 /dev/zero | zstd -q -c >"$work/roomy/packed/qdb/daily.qdb"
+head -c 4000000 /dev/zero | zstd -q -c >"$work/roomy/packed/qdb/daily.qdb" ||
+  fail "zstd cannot pack the test's file"
 store "$work/roomy" "$work/roomy.exe"
 mount_temp "size=$(( $(stat -c %s "$work/roomy.exe") / 1024 + 1024 ))k"
 run 2 "$work/roomy.exe" /silent
 unchanged || fail "an archive without room to decode changed the installation"
 unmount_temp
-ok "no room in TEMP to decode the packed files: exit 2, nothing changed, nothing left"
+# With room, the same archive installs its decoded file.
+run 0 "$work/roomy.exe" /silent
+cmp -s <(head -c 4000000 /dev/zero) "$install_dir/qdb/daily.qdb" ||
+  fail "with room, the archive did not install what it decodes"
+install
+ok "no room in TEMP to decode the packed files: exit 2, nothing changed, nothing left; with room it installs"
 # A read-only TEMP: the system's temporary folder serves instead.
 mount_temp size=1m,ro
 run 0 "$archive" /silent

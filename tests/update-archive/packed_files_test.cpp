@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <zstd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -28,12 +29,19 @@ std::string Packed(const std::string& data) {
   return frame;
 }
 
-// Signature lines, more than one piece of reading and of writing.
+// Signature lines with hexadecimal patterns, as random as real ones: their
+// zstd data is more than one piece of reading (1 MiB), the text more than
+// one of writing.
 std::string SignatureText() {
   std::string text;
-  for (int n = 0; text.size() < (3u << 20); ++n) {
-    text += "Win.Trojan.Agent-" + std::to_string(n * 7919 % 1000003) +
-            "-0:0:*:" + std::to_string(n * 104729) + "\r\n";
+  uint32_t state = 20261213;
+  while (text.size() < (3u << 20)) {
+    text += "Win.Trojan.Agent-" + std::to_string(text.size()) + "-0:0:*:";
+    for (int i = 0; i < 48; ++i) {
+      state = state * 1664525u + 1013904223u;
+      text += "0123456789abcdef"[state >> 28];
+    }
+    text += "\r\n";
   }
   return text;
 }
@@ -46,7 +54,9 @@ bool Unpack(const test_support::TempDir& storage) {
 TEST(PackedFilesTest, DecodesEachFileIntoItsPlaceAndRemovesThePackedFolder) {
   test_support::TempDir storage;
   const std::string text = SignatureText();
-  test_support::WriteFile(storage.File("packed/qdb/signatures.qdb"), Packed(text));
+  const std::string packedText = Packed(text);
+  ASSERT_GT(packedText.size(), 1u << 20);
+  test_support::WriteFile(storage.File("packed/qdb/signatures.qdb"), packedText);
   test_support::WriteFile(storage.File("packed/qdb/daily/extra.qdb"), Packed("extra lines\n"));
   // Two frames one after the other read as their contents one after the other.
   test_support::WriteFile(storage.File("packed/qdbupd.exe"), Packed("MZ head") + Packed("er"));

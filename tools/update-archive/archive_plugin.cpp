@@ -4,8 +4,8 @@
 //
 //   qdbarchive::MakeStorage TEMP FALLBACK LONGEST   pushes the new storage
 //       folder (storage_folder.h), or "" when none can be made
-//   qdbarchive::Unpack STORAGE   decodes the files that NSIS unpacked
-//       into STORAGE\packed into their places in STORAGE
+//   qdbarchive::Unpack PACKED STORAGE   decodes the files that NSIS
+//       unpacked into PACKED into their places in STORAGE
 //       (packed_files.h); pushes "ok", or "" when one cannot be decoded
 //   qdbarchive::ShowBroken TAIL   shows PackageBroken's message as qdbupd
 //       would with the command tail TAIL: not with /silent, in the language
@@ -84,9 +84,9 @@ extern "C" __declspec(dllexport) void __cdecl Unpack(HWND, int stringSize, wchar
   TakeCall(stringSize, variables, stackTop);
   bool unpacked = false;
   try {
+    const std::wstring packed = PopArgument();
     const std::wstring storage = PopArgument();
-    unpacked = qdbupd::update_archive::UnpackPackedFiles(
-        storage + L"\\" + qdbupd::update_archive::kPackedFolder, storage);
+    unpacked = qdbupd::update_archive::UnpackPackedFiles(packed, storage);
   } catch (...) {
     unpacked = false;  // no memory
   }

@@ -85,45 +85,57 @@ bool DecodeFile(const std::wstring& from, const std::wstring& to) {
   return any;
 }
 
+struct SearchCloser {
+  void operator()(HANDLE search) const { FindClose(search); }
+};
+
 // Decodes what lies below packed\relative into target\relative, folder by
-// folder.
+// folder.  Removing what was decoded is a courtesy: the folder goes with the
+// storage folder anyway, and a scanner holding a file open may keep its
+// name a while.
 bool UnpackFolder(const std::wstring& packed, const std::wstring& target,
                   const std::wstring& relative) {
   const std::wstring from = relative.empty() ? packed : packed + L"\\" + relative;
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((from + L"\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return false;
-  bool unpacked = true;
+  const std::unique_ptr<void, SearchCloser> search([&] {
+    HANDLE handle = FindFirstFileW((from + L"\\*").c_str(), &found);
+    return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
+  }());
+  if (!search) return false;
   do {
     const std::wstring name = found.cFileName;
     if (name == L"." || name == L"..") continue;
     const std::wstring path = relative.empty() ? name : relative + L"\\" + name;
-    if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-      unpacked = false;
-    } else if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    const std::wstring source = packed + L"\\" + path;
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return false;
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       const std::wstring folder = target + L"\\" + path;
-      unpacked =
-          (CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) &&
-          UnpackFolder(packed, target, path) && RemoveDirectoryW((packed + L"\\" + path).c_str());
+      if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        return false;
+      }
+      if (!UnpackFolder(packed, target, path)) return false;
+      RemoveDirectoryW(source.c_str());
     } else {
-      const std::wstring source = packed + L"\\" + path;
-      unpacked = DecodeFile(source, target + L"\\" + path) && DeleteFileW(source.c_str());
+      if (!DecodeFile(source, target + L"\\" + path)) return false;
+      DeleteFileW(source.c_str());
     }
-  } while (unpacked && FindNextFileW(search, &found));
-  FindClose(search);
-  return unpacked;
+  } while (FindNextFileW(search.get(), &found));
+  return GetLastError() == ERROR_NO_MORE_FILES;
 }
 
 }  // namespace
 
 bool UnpackPackedFiles(const std::wstring& packed, const std::wstring& target) {
+  if (packed.empty() || target.empty()) return false;
   const DWORD attributes = GetFileAttributesW(packed.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND;
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
       (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     return false;
   }
-  return UnpackFolder(packed, target, L"") && RemoveDirectoryW(packed.c_str());
+  if (!UnpackFolder(packed, target, L"")) return false;
+  RemoveDirectoryW(packed.c_str());
+  return true;
 }
 
 }  // namespace qdbupd::update_archive

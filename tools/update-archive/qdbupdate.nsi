@@ -15,7 +15,8 @@
 ; scripts/make-update compiles it with makensis and these defines:
 ;   TARGET        x86-unicode or amd64-unicode (the program's own machine)
 ;   PAYLOAD       the folder to store: qdbupd.exe, prod-ed_*.qdu, qdb\...,
-;                 and packed\... for the files packed with zstd
+;                 and the files packed with zstd below PACKED_FOLDER
+;   PACKED_FOLDER the name of that folder
 ;   PLUGINS       the folder that holds qdbarchive.dll, built for TARGET
 ;   LONGEST_PATH  the bytes of the longest path below the storage folder
 ;   OUT_FILE      the archive to write
@@ -28,9 +29,7 @@ Unicode true
 Target ${TARGET}
 ; Everything is stored: make-update has packed with zstd what shrinks,
 ; and the plug-in decodes it at many times the speed of NSIS's own
-; decoders.  (Compressing the plug-in alone would save a few hundred
-; kilobytes, but 7-Zip, which check-update reads archives with, cannot
-; read an NSIS archive of stored and compressed data mixed.)
+; decoders (docs/decisions.md, also on why the plug-in is stored too).
 SetCompress off
 ; No file times in the archive, so that one set of inputs gives one archive.
 SetDateSave off
@@ -111,7 +110,7 @@ Section
     Call ReportBroken
     Return
   ${EndIf}
-  qdbarchive::Unpack $storage
+  qdbarchive::Unpack "$storage\${PACKED_FOLDER}" $storage
   Pop $0
   ${If} $0 != "ok"
     Call ReportBroken
