@@ -86,7 +86,7 @@ show() {
   echo "\$ wine $(basename "$archive") $*"
   LC_ALL="$locale" LANG="$locale" "$wine_run" --prefix "$prefix" "$archive" "$@" &
   local pid=$! window code
-  window="$(timeout 60 xdotool search --sync --onlyvisible --name '^(Error|Message|Chyba|Zpráva)$' | head -n 1)"
+  window="$(qdbupd_find_window '(Error|Message|Chyba|Zpráva)' "$pid")"
   sleep 1  # mapped is not yet painted
   import -window "$window" "$picture"
   echo "message box: $(xdotool getwindowname "$window") (screenshot $picture)"

@@ -60,8 +60,3 @@ qdbupd_windows_preset() {
     echo windows64
   fi
 }
-
-# qdbupd_mingw_host PRESET: the mingw target of a Windows preset.
-qdbupd_mingw_host() {
-  if [ "$1" = windows64 ]; then echo x86_64-w64-mingw32; else echo i686-w64-mingw32; fi
-}

@@ -79,6 +79,29 @@ qdbupd_unpack_payload() {
   [ $status -eq 0 ] && find "$packed" -depth -type d -empty -delete && [ ! -e "$packed" ]
 }
 
+# qdbupd_unpack_archive ARCHIVE DIR: the files of an archive that
+# make-update made, as the archive unpacks them: 7-Zip (which reads NSIS
+# archives) unpacks ARCHIVE into DIR, the packed files are decoded, and the
+# folder that holds the payload is printed; DIR/decoded lists the files
+# that were packed.  Status 1, with the reason on standard error, when
+# 7-Zip cannot unpack it, it is no such archive or a file does not decode.
+qdbupd_unpack_archive() {
+  local archive="$1" dir="$2" roots
+  7zz x -y -bd "-o$dir" -- "$archive" >"$dir.7z.log" 2>&1 || {
+    echo "7-Zip cannot unpack $archive: $(grep -m1 -i error "$dir.7z.log")" >&2
+    rm -f "$dir.7z.log"
+    return 1
+  }
+  rm -f "$dir.7z.log"
+  # NSIS names the files by the folder variable they unpack into; the
+  # plug-in the archive itself uses sits in $PLUGINSDIR.
+  mapfile -t roots < <(find "$dir" -mindepth 1 -maxdepth 1 -type d ! -name '$PLUGINSDIR')
+  [ ${#roots[@]} -eq 1 ] || { echo "$archive is not an update made by make-update" >&2; return 1; }
+  qdbupd_unpack_payload "${roots[0]}" >"$dir/decoded" ||
+    { echo "a file packed in $archive does not decode" >&2; return 1; }
+  echo "${roots[0]}"
+}
+
 # qdbupd_pack_archive PAYLOAD PROGRAM PLUGIN VERSION OUT: makensis stores
 # the folder PAYLOAD (packed by qdbupd_pack_payload) into the archive OUT
 # with the plug-in PLUGIN, for the machine of the Windows program PROGRAM

@@ -55,3 +55,18 @@ qdbupd_czech_locale() {
     echo cs_CZ.UTF-8
   fi
 }
+
+# qdbupd_find_window TITLE PID: the id of a visible window titled TITLE (a
+# pattern), waited for while PID runs, at most 60 s; empty when none came.
+# xdotool's own waiting stops at an X error when another window goes away
+# while it looks (wine's come and go), so it is asked again instead.
+qdbupd_find_window() {
+  local window=""
+  for _ in $(seq 300); do
+    window="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)"
+    [ -n "$window" ] && break
+    kill -0 "$2" 2>/dev/null || break
+    sleep 0.2
+  done
+  echo "$window"
+}

@@ -25,12 +25,6 @@ constexpr uint32_t LoadLittleEndian32(const Byte* bytes) {
          static_cast<uint32_t>(static_cast<unsigned char>(bytes[3])) << 24;
 }
 
-template <typename Byte>
-constexpr uint64_t LoadLittleEndian64(const Byte* bytes) {
-  return static_cast<uint64_t>(LoadLittleEndian32(bytes)) |
-         static_cast<uint64_t>(LoadLittleEndian32(bytes + 4)) << 32;
-}
-
 // Stores the lowest byte of value at bytes[0], the next at bytes[1], ...
 // Byte is any of the character types.
 template <typename Byte>

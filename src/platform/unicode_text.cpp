@@ -16,8 +16,12 @@ void AppendUtf16(uint32_t codePoint, std::u16string* text) {
   }
 }
 
-}  // namespace
+// What DecodeUtf8Character answers for a byte that starts no character.
+constexpr uint32_t kNotUtf8 = 0xFFFFFFFF;
 
+// The character of the UTF-8 sequence at the start of bytes (not empty),
+// with *length set to its bytes; kNotUtf8 with *length 1 for a byte that
+// starts no valid sequence.
 uint32_t DecodeUtf8Character(std::string_view bytes, size_t* length) {
   *length = 1;
   const unsigned char lead = static_cast<unsigned char>(bytes[0]);
@@ -51,6 +55,8 @@ uint32_t DecodeUtf8Character(std::string_view bytes, size_t* length) {
   *length = extra + 1;
   return codePoint;
 }
+
+}  // namespace
 
 std::u16string DecodeUtf8(std::string_view bytes) {
   std::u16string text;

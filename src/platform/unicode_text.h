@@ -15,17 +15,9 @@ namespace qdbupd::platform {
 
 constexpr char16_t kReplacementCharacter = 0xFFFD;
 
-// What DecodeUtf8Character answers for a byte that starts no character.
-constexpr uint32_t kNotUtf8 = 0xFFFFFFFF;
-
-// The character of the UTF-8 sequence at the start of bytes (not empty),
-// with *length set to its bytes; kNotUtf8 with *length 1 for a byte that
-// starts no valid sequence: a stray continuation or bad lead byte, a
-// sequence cut short or broken, an overlong form, a surrogate or a value
-// past U+10FFFF.
-uint32_t DecodeUtf8Character(std::string_view bytes, size_t* length);
-
-// UTF-8 as UTF-16; each byte that starts no valid sequence becomes U+FFFD.
+// UTF-8 as UTF-16; each byte that starts no valid sequence (a stray
+// continuation or bad lead byte, a sequence cut short or broken, an
+// overlong form, a surrogate or a value past U+10FFFF) becomes U+FFFD.
 // May throw std::bad_alloc.
 std::u16string DecodeUtf8(std::string_view bytes);
 

@@ -75,8 +75,7 @@ press_ok() {
   fi
   program_pid=$!
 
-  window="$(timeout 60 xdotool search --sync --onlyvisible --name "^$title\$" |
-    head -n 1)"
+  window="$(qdbupd_find_window "$title" "$program_pid")"
   [ -n "$window" ] || fail "/lang $language: no window titled \"$title\""
   if [ -n "$screenshots" ] && [ "$run" = "$program" ]; then
     sleep 1  # mapped is not yet painted

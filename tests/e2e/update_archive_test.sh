@@ -188,21 +188,6 @@ updated || fail "the update did not install: $(cat "$install_dir/setup/setup.ini
 run 1 "$archive" /silent
 ok "the archive updates (exit 0), then says already current (exit 1); nothing shown, nothing left in TEMP"
 
-# find_window TITLE PID: the id of a visible window titled TITLE (a
-# pattern), waited for while PID runs, at most 60 s; empty when none came.
-# xdotool's own waiting stops at an X error when another window goes away
-# while it looks (wine's come and go), so it is asked again instead.
-find_window() {
-  local window=""
-  for _ in $(seq 300); do
-    window="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)"
-    [ -n "$window" ] && break
-    kill -0 "$2" 2>/dev/null || break
-    sleep 0.2
-  done
-  echo "$window"
-}
-
 # box_text: the text of the last box_run's box, as the program handed it
 # to MessageBoxA (wine's trace writes bytes beyond ASCII as \xNN).
 box_text() {
@@ -218,7 +203,7 @@ box_run() {
   shift 3
   WINEDEBUG=+relay "$wine_run" --prefix "$prefix" "$run_archive" "$@" >/dev/null 2>"$work/box.err" &
   pid=$!
-  window="$(find_window "$title" "$pid")"
+  window="$(qdbupd_find_window "$title" "$pid")"
   if [ -z "$window" ]; then
     kill "$pid" 2>/dev/null
     fail "$(basename "$run_archive") $*: no box titled \"$title\""
@@ -295,9 +280,9 @@ store() {
   qdbupd_pack_archive "$1" "$program" "$plugin" "${3:-12AB35-01}" "$2" 2>"$work/makensis.log" ||
     fail "cannot build $(basename "$2"): $(cat "$work/makensis.log")"
 }
-7zz x -y -bd "-o$work/unpacked" "$archive" >/dev/null || fail "7-Zip cannot unpack the archive"
-payload="$(find "$work/unpacked" -mindepth 1 -maxdepth 1 -type d ! -name '$PLUGINSDIR')"
-qdbupd_unpack_payload "$payload" >/dev/null || fail "zstd cannot decode the archive's packed files"
+mkdir "$work/unpacked"
+payload="$(qdbupd_unpack_archive "$archive" "$work/unpacked" 2>"$work/unpack.err")" ||
+  fail "$(cat "$work/unpack.err")"
 cmp -s "$payload/qdbupd.exe" "$program" && cmp -s "$payload/qdb/signatures.qdb" "$work/db/signatures.qdb" ||
   fail "the archive's packed files decode to other bytes"
 
@@ -396,7 +381,7 @@ install
 run 0 "$archive" /silent
 "$wine_run" --prefix "$prefix" "$archive" >/dev/null 2>&1 &
 first=$!
-window="$(find_window Message "$first")"
+window="$(qdbupd_find_window Message "$first")"
 [ -n "$window" ] || { kill "$first"; fail "a run by hand shows no box"; }
 live="$(find "$temp_dir" -mindepth 1 -maxdepth 1 | sort)"
 [ -f "$(find "$temp_dir" -maxdepth 2 -name qdbupd.exe | head -n 1)" ] ||
@@ -472,6 +457,9 @@ unhardened="$(loaded)"
   fail "a probe without hardening loads only $unhardened of the planted DLLs: the test is broken"
 "$wine_run" --prefix "$prefix" "$downloads/dll_probe.exe" --hardened "${names[@]}" >/dev/null 2>&1
 forced="$(loaded)"
+# The comparison below means something only where hardening keeps DLLs out.
+[ -n "$(outside "$unhardened" "$forced")" ] ||
+  fail "a hardened probe loads all a plain one does ($forced): the test is broken"
 install
 run 0 "$downloads/update.exe" /silent
 updated || fail "with the DLLs planted, the update did not install"

@@ -214,11 +214,18 @@ TEST_F(ProductPackageTest, RefusalIsNeverCleared) {
   EXPECT_TRUE(refused_);
 }
 
+// Keeps the last refusal the reader reports, and counts them.
+struct Recorder : PackageObserver {
+  void OnRefusal(const PackageRefusal& refusal) override {
+    last = refusal;
+    ++count;
+  }
+  PackageRefusal last;
+  int count = 0;
+};
+
 TEST_F(ProductPackageTest, LoadReportsWhyTheFileCouldNotBeUnpacked) {
-  struct Recorder : PackageObserver {
-    void OnRefusal(const PackageRefusal& refusal) override { last = refusal; }
-    PackageRefusal last;
-  } recorder;
+  Recorder recorder;
   EXPECT_EQ(ReadProductPackage(dir_.File("missing.qdu"), &parts_, &refused_, &recorder),
             kSetupDataInvalid);
   EXPECT_EQ(recorder.last.reason, RefusalReason::kCannotOpen);
@@ -248,14 +255,6 @@ TEST_F(ProductPackageTest, LoadReportsWhyTheFileCouldNotBeUnpacked) {
 // The reader reports a refusal as a reason and the numbers that place it,
 // once, and nothing for a package it reads whole.
 TEST_F(ProductPackageTest, RefusalNamesItsReasonAndPlace) {
-  struct Recorder : PackageObserver {
-    void OnRefusal(const PackageRefusal& refusal) override {
-      last = refusal;
-      ++count;
-    }
-    PackageRefusal last;
-    int count = 0;
-  };
   const std::string valid = Pack(Qdb() + SetupPart());
   const std::string whole = Qdb() + SetupPart();
   const std::string typeAndName = Chunk("TYPE", "qdb") + Chunk("NAME", "qdb");

@@ -91,10 +91,8 @@ uint32_t ReadFileToString(const std::string& path, std::string* bytes) {
   for (;;) {
     ssize_t done = ReadSome(fd.get(), chunk, sizeof chunk);
     if (done < 0) {
-      const int error = errno;
       bytes->clear();
-      errno = error;
-      return ErrnoToWinError(error);
+      return ErrnoToWinError(errno);
     }
     if (done == 0) return kErrorSuccess;
     bytes->append(chunk, static_cast<size_t>(done));

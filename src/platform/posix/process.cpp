@@ -13,8 +13,6 @@
 
 namespace qdbupd::platform {
 
-namespace {}  // namespace
-
 uint32_t OwnModuleFileName(char* buffer, uint32_t size) {
   if (buffer == nullptr || size == 0) return 0;
   try {
