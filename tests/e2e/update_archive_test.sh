@@ -195,6 +195,9 @@ box_text() {
     "$work/box.err" | head -n 1
 }
 broken_text="Extracting from the file archive failed. It's probably broken, download again, please."
+# The same in Czech, as a pattern: letters beyond the code page read as \xNN
+# or '?', so the words around them tell the language.
+broken_czech='Souborov* je pravd*znovu, pros*'
 
 # box_run WANT TITLE ARCHIVE ARGS...: a run by hand whose box, titled
 # TITLE, comes up; OK is pressed, and the run ends with WANT.
@@ -297,9 +300,7 @@ install
 box_run 2 Error "$work/without.exe"
 [ "$(box_text)" = "$broken_text" ] || fail "an archive without its program says: $(box_text)"
 box_run 2 Chyba "$work/without.exe" /lang cze
-# Czech letters beyond the code page's read as \xNN or '?': the text's start
-# tells the language.
-[[ "$(box_text)" == "Souborov"*" je pravd"*"znovu, pros"* ]] || fail "with /lang cze it says: $(box_text)"
+[[ "$(box_text)" == $broken_czech ]] || fail "with /lang cze it says: $(box_text)"
 run 2 "$work/without.exe" /silent
 unchanged || fail "an archive without its program changed the installation"
 ok "an archive without its program: box \"Error\" with outcome 2's text (\"Chyba\", in Czech, with /lang cze), none with /silent, exit 2"
@@ -327,10 +328,13 @@ unmount_temp() { umount "$mounted" && mounted="" || fail "cannot unmount $mounte
 mount_temp "size=$(( $(stat -c %s "$plugin") / 1024 + 512 ))k"
 box_run 2 Error "$archive"
 [ "$(box_text)" = "$broken_text" ] || fail "an archive without room says: $(box_text)"
+box_run 2 Chyba "$archive" /lang cze
+[[ "$(box_text)" == $broken_czech ]] ||
+  fail "an archive without room, with /lang cze, says: $(box_text)"
 run 2 "$archive" /silent
 unchanged || fail "an archive without room changed the installation"
 unmount_temp
-ok "no room in TEMP: box \"Error\" with outcome 2's text, none with /silent, exit 2, nothing changed"
+ok "no room in TEMP: box \"Error\" with outcome 2's text (\"Chyba\", in Czech, with /lang cze), none with /silent, exit 2, nothing changed"
 # No room to decode: what NSIS unpacks fits (the plug-in and the payload as
 # stored, less than the archive), 4 MB of signature text decoded from its
 # few bytes of zstd data does not.  The program is stored, so that only
