@@ -76,17 +76,8 @@ uint32_t ReadRegistryDword(platform::RegistryRoot root, const std::string& subKe
 }
 
 std::string PackageFileNameFor(const std::string& product) {
-  static const struct {
-    const char* product;
-    const char* fileName;
-  } kPackages[] = {
-      {"ed_alpha", "prod-ed_alpha.qdu"},
-      {"ed_beta", "prod-ed_beta.qdu"},
-      {"oem", "prod-ed_oem.qdu"},
-      {"ed_gamma", "prod-ed_gamma.qdu"},
-  };
-  for (const auto& entry : kPackages) {
-    if (product == entry.product) return entry.fileName;
+  for (const EditionPackage& edition : kEditionPackages) {
+    if (product == edition.product) return edition.fileName;
   }
   return std::string();
 }

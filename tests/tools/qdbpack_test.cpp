@@ -65,6 +65,41 @@ TEST_F(QdbpackTest, BuiltPackageReadsBackInTheProgramsReader) {
         "refused setup builds: 1100, 1101\n", "qdbupd reads this package whole\n"}) {
     EXPECT_NE(out_.find(line), std::string::npos) << line << "\n" << out_;
   }
+
+  // The same package in fields for scripts: every record, nothing else.
+  EXPECT_EQ(Run("show --format tsv " + file), 0) << err_;
+  EXPECT_EQ(out_.find(file), std::string::npos) << out_;
+  for (const char* record :
+       {"header\t", "chunk\t0\t0\tFORB\t8\n", "chunk\t1\t24\tTYPE\t3\n",
+        "part\tqdb\tqdb\t12AB35-01\toffered\n", "part\tSETUP\tsetup\t1110\toffered\n",
+        "part\tnews\tn\t0x00000007\tignored\n", "refused\t1100\nrefused\t1101\n",
+        "verdict\tread\t\n"}) {
+    EXPECT_NE(out_.find(record), std::string::npos) << record << "\n" << out_;
+  }
+  EXPECT_EQ(out_.substr(out_.rfind('\n', out_.size() - 2) + 1), "verdict\tread\t\n") << out_;
+}
+
+TEST_F(QdbpackTest, ShowInFieldsGivesTheRefusalLast) {
+  const std::string file = dir_.File("short.qdu");
+  test_support::WriteFile(file, "KZV");
+  EXPECT_EQ(Run("show --format tsv " + file), 1);
+  EXPECT_EQ(out_, "verdict\trefused\tthe file is shorter than its 24-byte header\n");
+  EXPECT_EQ(Run("show --format tsv " + dir_.File("missing.qdu")), 1);
+  EXPECT_EQ(out_, "verdict\trefused\tthe file cannot be opened (error 2)\n");
+}
+
+// The version format and the editions have their home in the program's
+// code; scripts ask qdbpack.
+TEST_F(QdbpackTest, VersionsAndEditionsForScripts) {
+  for (const char* version : {"12AB35-01", "0x12AB3501", "313210113"}) {
+    EXPECT_EQ(Run(std::string("version ") + version), 0) << err_;
+    EXPECT_EQ(out_, "12AB35-01\t0x12AB3501\t18.171.53.1\n") << version;
+  }
+  EXPECT_EQ(Run("version 12AB35-1"), 2);
+  EXPECT_EQ(Run("editions"), 0);
+  EXPECT_EQ(out_,
+            "ed_alpha\tprod-ed_alpha.qdu\ned_beta\tprod-ed_beta.qdu\noem\tprod-ed_oem.qdu\n"
+            "ed_gamma\tprod-ed_gamma.qdu\n");
 }
 
 TEST_F(QdbpackTest, ShowSaysWhereAndWhyTheReaderRefuses) {
@@ -130,6 +165,11 @@ TEST_F(QdbpackTest, BadUsageExitsTwoAndChangesNoFile) {
       "show",
       "show FILE FILE",
       "show --bogus",
+      "show --format xml FILE",
+      "show --format",
+      "version",
+      "version 1 2",
+      "editions x",
   };
   for (std::string arguments : kArguments) {
     for (size_t at; (at = arguments.find("FILE")) != std::string::npos;) {
@@ -177,6 +217,11 @@ TEST_F(QdbpackTest, HelpForEachCommand) {
   EXPECT_NE(out_.find("12AB35-01"), std::string::npos);
   EXPECT_EQ(Run("show --help"), 0);
   EXPECT_NE(out_.find("where and why"), std::string::npos);
+  EXPECT_NE(out_.find("--format tsv"), std::string::npos);
+  EXPECT_EQ(Run("version --help"), 0);
+  EXPECT_NE(out_.find("Windows version"), std::string::npos);
+  EXPECT_EQ(Run("editions --help"), 0);
+  EXPECT_NE(out_.find("package file"), std::string::npos);
 }
 
 }  // namespace

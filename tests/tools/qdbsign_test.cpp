@@ -127,6 +127,27 @@ TEST_F(QdbsignTest, OutputFileModesAndTheBuiltInKey) {
   EXPECT_EQ(Qdbsign("verify " + dir_.File("missing")), 2);
 }
 
+// What scripts ask: a binary trailer alone (a program's), and the answer in
+// fields rather than words.
+TEST_F(QdbsignTest, BinaryModeAndFieldsForScripts) {
+  const std::string binary = File("binary", "a program");
+  const std::string text = File("text", "some text\r\n");
+  ASSERT_EQ(Qdbsign("sign --binary --key " + Key() + " " + binary), 0) << err_;
+  ASSERT_EQ(Qdbsign("sign --text --key " + Key() + " " + text), 0) << err_;
+  const std::string mode = " --mode binary --format tsv --key " + Key() + " ";
+  EXPECT_EQ(Qdbsign("verify" + mode + binary), 0) << out_ << err_;
+  EXPECT_EQ(out_, binary + "\tbinary-signed\t9\t0x00000000\n");
+  // Signed, and verifies as text, but no binary trailer.
+  EXPECT_EQ(Qdbsign("verify --mode signed --key " + Key() + " " + text), 0) << out_;
+  EXPECT_EQ(Qdbsign("verify" + mode + text), 1);
+  EXPECT_EQ(out_, text + "\ttext-signed\t11\t0x2000000B\n");
+  EXPECT_EQ(Qdbsign("verify --format tsv " + File("plain", "plain")), 1);
+  EXPECT_EQ(out_, dir_.File("plain") + "\tnone\t\t0x2000000B\n");
+  EXPECT_EQ(Qdbsign("verify --mode none --format tsv " + dir_.File("missing")), 0);
+  EXPECT_EQ(out_, dir_.File("missing") + "\tunchecked\t\t0x00000000\n");
+  EXPECT_EQ(Qdbsign("verify --format csv " + binary), 2);
+}
+
 TEST_F(QdbsignTest, KeysInEveryFormOpensslWrites) {
   const std::string file = File("program", "a program");
   ASSERT_EQ(Qdbsign("sign --binary --key " + Key() + " " + file), 0) << err_;

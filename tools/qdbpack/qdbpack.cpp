@@ -2,7 +2,11 @@
 // package holds and whether qdbupd would accept it.
 //
 //   qdbpack build -o FILE --part TYPE:NAME:VERSION ... [--refuse BUILD ...]
-//   qdbpack show FILE
+//   qdbpack show [--format text|tsv] FILE
+//   qdbpack version VERSION
+//   qdbpack editions
+//
+// show --format tsv, version and editions answer scripts in fields.
 //
 // Exit codes: 0 fine, 1 a damaged or unreadable package (or an output file
 // that cannot be written), 2 bad usage.
@@ -17,13 +21,14 @@
 #include <utility>
 #include <vector>
 
+#include "install/installation.h"
 #include "install/part_records.h"
-#include "output_file.h"
 #include "package/package_format.h"
 #include "package/product_package.h"
 #include "package_writer.h"
 #include "platform/hex_number.h"
 #include "tool_commands.h"
+#include "tool_files.h"
 
 namespace qdbupd::qdbpack {
 namespace {
@@ -34,7 +39,9 @@ constexpr int kExitUsage = 2;
 
 const char kUsage[] =
     "usage: qdbpack build -o FILE --part TYPE:NAME:VERSION ... [--refuse BUILD ...]\n"
-    "       qdbpack show FILE\n"
+    "       qdbpack show [--format text|tsv] FILE\n"
+    "       qdbpack version VERSION\n"
+    "       qdbpack editions\n"
     "       qdbpack COMMAND --help\n";
 
 const char kBuildHelp[] =
@@ -56,13 +63,45 @@ const char kBuildHelp[] =
     "Exit codes: 0 written, 1 the file cannot be written, 2 bad usage.\n";
 
 const char kShowHelp[] =
-    "usage: qdbpack show FILE\n"
+    "usage: qdbpack show [--format text|tsv] FILE\n"
     "\n"
     "Prints the header sizes, every chunk with its offset, tag and length, the\n"
     "parts with their versions and the refused setup builds.  For a package\n"
     "that qdbupd would refuse it says where and why.\n"
+    "\n"
+    "  --format text  for people (the default)\n"
+    "  --format tsv   for scripts: one record a line, its fields separated by\n"
+    "                 tabs, the record's name first:\n"
+    "      header   FILE_BYTES  U  P\n"
+    "      chunk    DEPTH  OFFSET  TAG  LENGTH        (one for each chunk)\n"
+    "      part     TYPE  NAME  VERSION  USE          (one for each part)\n"
+    "      refused  BUILD                             (one for each build)\n"
+    "      verdict  read|refused  REASON              (last; REASON empty\n"
+    "                                                  when read)\n"
+    "    VERSION is shown as qdbupd shows it (a qdb version 12AB35-01, a setup\n"
+    "    build in decimal, others 0x-hexadecimal), empty when the part has\n"
+    "    none; USE is offered (qdb, setup), ignored (program, news) or\n"
+    "    unknown (no such type).  Nothing else is printed.\n"
     "Exit codes: 0 qdbupd reads the package whole, 1 it is damaged or cannot\n"
     "be read, 2 bad usage.\n";
+
+const char kVersionHelp[] =
+    "usage: qdbpack version VERSION\n"
+    "\n"
+    "Prints a QDB version (as --part qdb takes it: decimal, 0x-hexadecimal or\n"
+    "as shown, 12AB35-01) in three forms, separated by tabs: as qdbupd shows it,\n"
+    "as a 0x-hexadecimal number, and as the four numbers of a Windows version,\n"
+    "one for each byte:\n"
+    "    12AB35-01\t0x12AB3501\t18.171.53.1\n"
+    "Exit codes: 0 printed, 2 bad usage or no version.\n";
+
+const char kEditionsHelp[] =
+    "usage: qdbpack editions\n"
+    "\n"
+    "Prints the editions that an update carries a package file for, as qdbupd\n"
+    "knows them, one a line: the edition's product code, a tab, its package\n"
+    "file.  An OEM installation's product code is oem.\n"
+    "Exit codes: 0 printed, 2 bad usage.\n";
 
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "qdbpack: %s\n%s", message.c_str(), kUsage);
@@ -210,50 +249,80 @@ std::string ZlibFailure(const std::string& packed, uint32_t unpackedSize) {
   return why;
 }
 
-// Prints what the reader meets as it meets it, and puts its refusal into
-// words.
+// What the reader met in a package, in the order it met it, and its
+// refusal in words.
 class ShowObserver : public PackageObserver {
  public:
+  struct Chunk {
+    int depth;
+    uint32_t offset;
+    uint32_t tag;
+    uint32_t length;
+  };
+  struct Part {
+    std::string type;
+    std::string name;
+    std::string version;  // empty: none
+    const char* use;      // offered, ignored or unknown
+  };
+
   explicit ShowObserver(std::string path) : path_(std::move(path)) {}
 
   void OnHeader(uint32_t fileSize, uint32_t unpackedSize, uint32_t packedSize) override {
+    hasHeader_ = true;
+    fileSize_ = fileSize;
     unpackedSize_ = unpackedSize;
     packedSize_ = packedSize;
-    const uint64_t payloadEnd = uint64_t{package_format::kHeaderSize} + packedSize;
-    std::printf("file: %u bytes\nheader: %u bytes, U %u (unpacked size), P %u (packed size)\n",
-                fileSize, package_format::kHeaderSize, unpackedSize, packedSize);
-    if (payloadEnd > fileSize) {
-      std::printf("payload: the file ends %llu bytes before the end of P; they read as zeros\n",
-                  static_cast<unsigned long long>(payloadEnd - fileSize));
-    } else if (payloadEnd < fileSize) {
-      std::printf("payload: %llu bytes after it are not read\n",
-                  static_cast<unsigned long long>(fileSize - payloadEnd));
-    }
   }
   void OnUnpacked(uint32_t size) override {
-    std::printf("unpacked: %u bytes\nchunks (offset in the unpacked data, tag, length):\n", size);
+    hasUnpacked_ = true;
+    unpacked_ = size;
   }
   void OnChunk(int depth, uint32_t offset, uint32_t tag, uint32_t length) override {
-    std::printf("  %*s%-10u %s %u\n", depth * 2, "", offset, package_format::TagText(tag).text,
-                length);
+    chunks_.push_back({depth, offset, tag, length});
   }
   void OnRefusedBuild(uint32_t build) override { refused_.push_back(build); }
   void OnPart(PartKind kind, const std::string& type, const std::string& name, bool hasVersion,
               int32_t version) override {
-    std::string line = "  " + (type.empty() ? std::string("(no type)") : type) + ": name \"" +
-                       name + "\", version " + (hasVersion ? VersionText(kind, version) : "(none)");
-    if (kind == kPartNone)
-      line += " (no such part type: ignored)";
-    else if (kind == kPartProgram || kind == kPartNews)
-      line += " (not updated: ignored)";
-    parts_.push_back(line);
+    const char* use = kind == kPartNone                           ? "unknown"
+                      : kind == kPartProgram || kind == kPartNews ? "ignored"
+                                                                  : "offered";
+    parts_.push_back({type, name, hasVersion ? VersionText(kind, version) : "", use});
   }
   void OnRefusal(const PackageRefusal& refusal) override { reason_ = Words(refusal); }
 
-  void PrintSummary() const {
+  // The report for people.
+  void PrintText() const {
+    if (hasHeader_) {
+      const uint64_t payloadEnd = uint64_t{package_format::kHeaderSize} + packedSize_;
+      std::printf("file: %u bytes\nheader: %u bytes, U %u (unpacked size), P %u (packed size)\n",
+                  fileSize_, package_format::kHeaderSize, unpackedSize_, packedSize_);
+      if (payloadEnd > fileSize_) {
+        std::printf("payload: the file ends %llu bytes before the end of P; they read as zeros\n",
+                    static_cast<unsigned long long>(payloadEnd - fileSize_));
+      } else if (payloadEnd < fileSize_) {
+        std::printf("payload: %llu bytes after it are not read\n",
+                    static_cast<unsigned long long>(fileSize_ - payloadEnd));
+      }
+    }
+    if (hasUnpacked_) {
+      std::printf("unpacked: %u bytes\nchunks (offset in the unpacked data, tag, length):\n",
+                  unpacked_);
+    }
+    for (const Chunk& chunk : chunks_) {
+      std::printf("  %*s%-10u %s %u\n", chunk.depth * 2, "", chunk.offset,
+                  package_format::TagText(chunk.tag).text, chunk.length);
+    }
     std::printf("parts:\n");
     if (parts_.empty()) std::printf("  (none)\n");
-    for (const std::string& line : parts_) std::printf("%s\n", line.c_str());
+    for (const Part& part : parts_) {
+      std::printf("  %s: name \"%s\", version %s%s\n",
+                  part.type.empty() ? "(no type)" : part.type.c_str(), part.name.c_str(),
+                  part.version.empty() ? "(none)" : part.version.c_str(),
+                  std::string(part.use) == "unknown"   ? " (no such part type: ignored)"
+                  : std::string(part.use) == "ignored" ? " (not updated: ignored)"
+                                                       : "");
+    }
     std::printf("refused setup builds:");
     if (refused_.empty()) std::printf(" (none)");
     for (size_t i = 0; i < refused_.size(); ++i) {
@@ -261,9 +330,35 @@ class ShowObserver : public PackageObserver {
     }
     std::printf("\n");
   }
-  const std::string& reason() const { return reason_; }
+
+  // The same records for scripts, tab-separated (kShowHelp).  A tab or line
+  // break inside a field becomes a space, so that every record stays one
+  // line of whole fields.
+  void PrintFields(bool read) const {
+    if (hasHeader_) std::printf("header\t%u\t%u\t%u\n", fileSize_, unpackedSize_, packedSize_);
+    for (const Chunk& chunk : chunks_) {
+      std::printf("chunk\t%d\t%u\t%s\t%u\n", chunk.depth, chunk.offset,
+                  Field(package_format::TagText(chunk.tag).text).c_str(), chunk.length);
+    }
+    for (const Part& part : parts_) {
+      std::printf("part\t%s\t%s\t%s\t%s\n", Field(part.type).c_str(), Field(part.name).c_str(),
+                  part.version.c_str(), part.use);
+    }
+    for (uint32_t build : refused_) std::printf("refused\t%u\n", build);
+    std::printf("verdict\t%s\t%s\n", read ? "read" : "refused",
+                read ? "" : Field(Reason()).c_str());
+  }
+
+  std::string Reason() const { return reason_.empty() ? "it cannot be read" : reason_; }
 
  private:
+  static std::string Field(std::string text) {
+    for (char& c : text) {
+      if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+    }
+    return text;
+  }
+
   std::string Words(const PackageRefusal& refusal) const {
     const std::string at = "offset " + std::to_string(refusal.offset) + ": ";
     const std::string tag = package_format::TagText(refusal.tag).text;
@@ -315,35 +410,54 @@ class ShowObserver : public PackageObserver {
   }
 
   std::string path_;
+  bool hasHeader_ = false;
+  uint32_t fileSize_ = 0;
   uint32_t unpackedSize_ = 0;
   uint32_t packedSize_ = 0;
-  std::vector<std::string> parts_;
+  bool hasUnpacked_ = false;
+  uint32_t unpacked_ = 0;
+  std::vector<Chunk> chunks_;
+  std::vector<Part> parts_;
   std::vector<uint32_t> refused_;
   std::string reason_;
 };
 
 int Show(const std::vector<std::string>& args) {
   std::string path;
-  for (const std::string& arg : args) {
+  bool fields = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
       std::fputs(kShowHelp, stdout);
       return kExitFine;
     }
-    if (!arg.empty() && arg[0] == '-') return UsageError("show: unknown option '" + arg + "'");
-    if (!path.empty()) return UsageError("show: one FILE only");
-    path = arg;
+    if (arg == "--format") {
+      if (i + 1 >= args.size() || (args[i + 1] != "text" && args[i + 1] != "tsv")) {
+        return UsageError("show: --format is text or tsv");
+      }
+      fields = args[++i] == "tsv";
+    } else if (!arg.empty() && arg[0] == '-') {
+      return UsageError("show: unknown option '" + arg + "'");
+    } else if (!path.empty()) {
+      return UsageError("show: one FILE only");
+    } else {
+      path = arg;
+    }
   }
   if (path.empty()) return UsageError("show: FILE is missing");
 
-  std::printf("%s\n", path.c_str());
   ShowObserver observer(path);
   PartTable parts;
   bool refused = false;
   const SetupStatus status = ReadProductPackage(path, &parts, &refused, &observer);
-  observer.PrintSummary();
+  if (fields) {
+    observer.PrintFields(status == 0);
+    return status == 0 ? kExitFine : kExitDamaged;
+  }
+  std::printf("%s\n", path.c_str());
+  observer.PrintText();
   if (status != 0) {
-    std::printf("qdbupd refuses this package: %s\n",
-                observer.reason().empty() ? "it cannot be read" : observer.reason().c_str());
+    std::printf("qdbupd refuses this package: %s\n", observer.Reason().c_str());
     return kExitDamaged;
   }
   std::printf("qdbupd reads this package whole\n");
@@ -360,11 +474,40 @@ int Show(const std::vector<std::string>& args) {
   return kExitFine;
 }
 
+int Version(const std::vector<std::string>& args) {
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::fputs(kVersionHelp, stdout);
+    return kExitFine;
+  }
+  if (args.size() != 1) return UsageError("version: one VERSION, please");
+  uint32_t version = 0;
+  if (!ParseNumber(args[0], true, &version)) {
+    return UsageError("version: '" + args[0] + "' is not a version");
+  }
+  std::printf("%s\t0x%08X\t%u.%u.%u.%u\n", FormatQdbVersion(static_cast<int32_t>(version)).c_str(),
+              version, version >> 24, (version >> 16) & 0xFFu, (version >> 8) & 0xFFu,
+              version & 0xFFu);
+  return kExitFine;
+}
+
+int Editions(const std::vector<std::string>& args) {
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::fputs(kEditionsHelp, stdout);
+    return kExitFine;
+  }
+  if (!args.empty()) return UsageError("editions takes no arguments");
+  for (const EditionPackage& edition : kEditionPackages) {
+    std::printf("%s\t%s\n", edition.product, edition.fileName);
+  }
+  return kExitFine;
+}
+
 }  // namespace
 }  // namespace qdbupd::qdbpack
 
 int main(int argc, char** argv) {
   using namespace qdbupd::qdbpack;
-  return qdbupd::tools::RunToolCommand(argc, argv, "qdbpack", kUsage,
-                                       {{"build", Build}, {"show", Show}});
+  return qdbupd::tools::RunToolCommand(
+      argc, argv, "qdbpack", kUsage,
+      {{"build", Build}, {"show", Show}, {"version", Version}, {"editions", Editions}});
 }

@@ -3,8 +3,8 @@
 //
 //   qdbsign keygen -o KEY
 //   qdbsign sign --binary|--text|--digest [--key KEY] [--replace] FILE [-o OUT]
-//   qdbsign verify [--mode none|signed|digest|any] [--expect HEX] [--prefix TEXT]
-//                  [--key KEY] FILE
+//   qdbsign verify [--mode none|signed|binary|digest|any] [--expect HEX]
+//                  [--prefix TEXT] [--key KEY] [--format text|tsv] FILE
 //
 // Exit codes: 0 verifies or done, 1 does not verify, 2 bad usage or an
 // unreadable file or key.
@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "output_file.h"
 #include "signature/signature_format.h"
 #include "signature/signature_trailer.h"
 #include "signature/signature_verify.h"
 #include "signing.h"
 #include "tool_commands.h"
+#include "tool_files.h"
 
 namespace qdbupd::qdbsign {
 namespace {
@@ -31,12 +31,18 @@ constexpr int kExitUsage = 2;
 
 // A verify mode that names no kind accepts every kind.
 constexpr uint32_t kAnyKind = 1;
+// What verify demands beyond the program's own modes: a binary-signed
+// trailer (RequireSigned, and the kind binary).
+struct VerifyDemand {
+  uint32_t mode = kAnyKind;
+  bool binaryOnly = false;
+};
 
 const char kUsage[] =
     "usage: qdbsign keygen -o KEY\n"
     "       qdbsign sign --binary|--text|--digest [--key KEY] [--replace] FILE [-o OUT]\n"
-    "       qdbsign verify [--mode none|signed|digest|any] [--expect HEX] [--prefix TEXT]\n"
-    "                      [--key KEY] FILE\n"
+    "       qdbsign verify [--mode none|signed|binary|digest|any] [--expect HEX]\n"
+    "                      [--prefix TEXT] [--key KEY] [--format text|tsv] FILE\n"
     "       qdbsign COMMAND --help\n";
 
 const char kKeygenHelp[] =
@@ -66,19 +72,28 @@ const char kSignHelp[] =
     "Exit codes: 0 signed, 2 bad usage, an unreadable file or key, or a refusal.\n";
 
 const char kVerifyHelp[] =
-    "usage: qdbsign verify [--mode none|signed|digest|any] [--expect HEX] [--prefix TEXT]\n"
-    "                      [--key KEY] FILE\n"
+    "usage: qdbsign verify [--mode none|signed|binary|digest|any] [--expect HEX]\n"
+    "                      [--prefix TEXT] [--key KEY] [--format text|tsv] FILE\n"
     "\n"
     "Prints the file's trailer kind, its signed length and whether it verifies, as\n"
     "qdbupd verifies its own executable (--mode signed).\n"
     "  --mode     which trailers count: none (nothing is checked), signed (binary or\n"
-    "             text), digest, any (default)\n"
+    "             text), binary (binary only, as a program must be signed),\n"
+    "             digest, any (default)\n"
     "  --expect   the stored value demanded: 80 hex digits (a signature), or 32\n"
     "             with --mode digest\n"
     "  --prefix   lines that begin with TEXT are left out of a digest-only file's\n"
     "             digest\n"
     "  --key KEY  the DSA key, private or public (openssl pkey -pubout), PEM or DER\n"
     "             (default: the public key built into qdbupd)\n"
+    "  --format   text for people (the default), or tsv for scripts: one line of\n"
+    "             four fields separated by tabs,\n"
+    "                 FILE  KIND  SIGNED_LENGTH  STATUS\n"
+    "             KIND binary-signed, text-signed, digest-only, none (no trailer)\n"
+    "             or unchecked (--mode none); SIGNED_LENGTH empty without a\n"
+    "             trailer; STATUS 0x00000000 when it verifies, else the status\n"
+    "             that qdbupd would meet (0x2000000B: signature or trailer\n"
+    "             invalid).  A tab or line break in FILE becomes a space.\n"
     "Exit codes: 0 verifies, 1 does not verify, 2 bad usage or an unreadable file\n"
     "or key.\n";
 
@@ -202,12 +217,35 @@ const char* KindName(SignatureKind kind) {
   return "unknown";
 }
 
+// One verify result, in words for people or in fields for scripts.
+void PrintVerdict(const std::string& file, bool fields, const char* kind, bool hasLength,
+                  uint32_t signedLength, SetupStatus status) {
+  if (fields) {
+    std::string name = file;
+    for (char& c : name) {
+      if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+    }
+    std::printf("%s\t%s\t%s\t0x%08X\n", name.c_str(), kind,
+                hasLength ? std::to_string(signedLength).c_str() : "", status);
+  } else if (std::string(kind) == "unchecked") {
+    std::printf("%s: mode none, nothing checked: verifies\n", file.c_str());
+  } else if (!hasLength) {
+    std::printf("%s: no signature trailer: does not verify (0x%08X)\n", file.c_str(), status);
+  } else if (status == 0) {
+    std::printf("%s: %s, signed length %u: verifies\n", file.c_str(), kind, signedLength);
+  } else {
+    std::printf("%s: %s, signed length %u: does not verify (0x%08X)\n", file.c_str(), kind,
+                signedLength, status);
+  }
+}
+
 int Verify(const std::vector<std::string>& args) {
   if (IsHelp(args)) {
     std::fputs(kVerifyHelp, stdout);
     return kExitFine;
   }
-  uint32_t mode = kAnyKind;
+  VerifyDemand demand;
+  bool fields = false;
   std::string expectText;
   bool hasPrefix = false;
   std::string prefix;
@@ -215,20 +253,25 @@ int Verify(const std::vector<std::string>& args) {
   std::string file;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "--mode" || arg == "--expect" || arg == "--prefix" || arg == "--key") {
+    if (arg == "--mode" || arg == "--expect" || arg == "--prefix" || arg == "--key" ||
+        arg == "--format") {
       if (i + 1 >= args.size()) return UsageError("verify: " + arg + " wants a value");
       const std::string& value = args[++i];
       if (arg == "--mode") {
+        demand.binaryOnly = value == "binary";
         if (value == "none")
-          mode = NoCheck;
-        else if (value == "signed")
-          mode = RequireSigned;
+          demand.mode = NoCheck;
+        else if (value == "signed" || value == "binary")
+          demand.mode = RequireSigned;
         else if (value == "digest")
-          mode = RequireDigest;
+          demand.mode = RequireDigest;
         else if (value == "any")
-          mode = kAnyKind;
+          demand.mode = kAnyKind;
         else
-          return UsageError("verify: --mode is none, signed, digest or any");
+          return UsageError("verify: --mode is none, signed, binary, digest or any");
+      } else if (arg == "--format") {
+        if (value != "text" && value != "tsv") return UsageError("verify: --format is text or tsv");
+        fields = value == "tsv";
       } else if (arg == "--expect") {
         expectText = value;
       } else if (arg == "--prefix") {
@@ -249,7 +292,7 @@ int Verify(const std::vector<std::string>& args) {
   if (file.empty()) return UsageError("verify: FILE is missing");
   std::vector<unsigned char> expected;
   if (!expectText.empty()) {
-    const size_t digits = 2 * ExpectedValueSize(mode);
+    const size_t digits = 2 * ExpectedValueSize(demand.mode);
     if (expectText.size() != digits || !ParseHex(expectText, &expected)) {
       return UsageError("verify: --expect wants " + std::to_string(digits) + " hex digits");
     }
@@ -262,8 +305,8 @@ int Verify(const std::vector<std::string>& args) {
     view = key.View();
   }
 
-  if (mode == NoCheck) {
-    std::printf("%s: mode none, nothing checked: verifies\n", file.c_str());
+  if (demand.mode == NoCheck) {
+    PrintVerdict(file, fields, "unchecked", false, 0, 0);
     return kExitFine;
   }
   SignatureKind kind;
@@ -272,17 +315,11 @@ int Verify(const std::vector<std::string>& args) {
   if (read != 0 && read != kSetupSignatureInvalid) {
     return Failure(file + ": cannot be read (error " + std::to_string(read) + ")");
   }
-  const SetupStatus status =
-      VerifySignature(file, expected.empty() ? nullptr : expected.data(), mode,
+  SetupStatus status =
+      VerifySignature(file, expected.empty() ? nullptr : expected.data(), demand.mode,
                       hasPrefix ? prefix.c_str() : nullptr, keyPath.empty() ? nullptr : &view);
-  if (read != 0) {
-    std::printf("%s: no signature trailer: does not verify (0x%08X)\n", file.c_str(), status);
-  } else if (status == 0) {
-    std::printf("%s: %s, signed length %u: verifies\n", file.c_str(), KindName(kind), signedLength);
-  } else {
-    std::printf("%s: %s, signed length %u: does not verify (0x%08X)\n", file.c_str(),
-                KindName(kind), signedLength, status);
-  }
+  if (demand.binaryOnly && read == 0 && kind != BinarySigned) status = kSetupSignatureInvalid;
+  PrintVerdict(file, fields, read != 0 ? "none" : KindName(kind), read == 0, signedLength, status);
   return status == 0 ? kExitFine : kExitDoesNotVerify;
 }
 
