@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "output_file.h"
 #include "signature/digests.h"
 #include "signature/md5.h"
 #include "signature/signature_format.h"
@@ -27,6 +26,7 @@
 #include "signing.h"
 #include "spawn.h"
 #include "streams/file_stream.h"
+#include "tool_files.h"
 
 namespace {
 

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (file == nullptr) return 0;
   std::fwrite(data, 1, size, file);
   std::fclose(file);
-  unsigned char value[qdbupd::kSignatureValueSize];
+  unsigned char value[qdbupd::signature_format::kSignatureSize];
   qdbupd::SignatureKind kind;
   uint32_t signedLength = 0;
   if (qdbupd::ReadSignatureTrailer(path, value, &kind, &signedLength) == 0 && signedLength > size) {

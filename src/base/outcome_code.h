@@ -22,8 +22,6 @@ enum OutcomeCode : uint32_t {
   PackageOlder = 10,
 };
 
-constexpr uint32_t kOutcomeCount = 11;
-
 // Outcomes from here on are errors; below they are information.
 constexpr uint32_t kFirstErrorOutcome = PackageBroken;
 

@@ -11,7 +11,9 @@ namespace qdbupd {
 using SetupStatus = uint32_t;
 
 constexpr SetupStatus kSetupSuccess = 0x20000000u;
-constexpr SetupStatus kSetupSuccessOther = 0x20000001u;
+// The second success value: the first call found nothing to do (the update
+// is installed already); after the second call, success.
+constexpr SetupStatus kSetupNothingToDo = 0x20000001u;
 constexpr SetupStatus kSetupBusy = 0x2000000Au;
 constexpr SetupStatus kSetupSignatureInvalid = 0x2000000Bu;
 constexpr SetupStatus kSetupDataInvalid = 0x20000011u;

@@ -12,10 +12,8 @@
 
 namespace qdbupd {
 
-// The maker's key below HKEY_LOCAL_MACHINE; the product's key is
-// kProductKeyPrefix, the OEM name and a backslash in OEM mode, then
-// kProductKeyVersion.
-constexpr char kMakerKey[] = "Software\\Brantel Software";
+// The product's key below HKEY_LOCAL_MACHINE: kProductKeyPrefix, the OEM
+// name and a backslash in OEM mode, then kProductKeyVersion.
 constexpr char kProductKeyPrefix[] = "Software\\Brantel Software\\Pelnor\\";
 constexpr char kProductKeyVersion[] = "4.0";
 
@@ -49,6 +47,20 @@ struct InstallInfo {
 // error code (234 for longer data); on failure *number is left untouched.
 [[nodiscard]] uint32_t ReadRegistryDword(platform::RegistryRoot root, const std::string& subKey,
                                          const char* valueName, int32_t* number);
+
+// An edition of the product and its product package file.
+struct EditionPackage {
+  const char* product;   // the installation's "Product" value
+  const char* fileName;  // in the storage folder
+};
+
+// Every edition that an update carries a package file for.
+inline constexpr EditionPackage kEditionPackages[] = {
+    {"ed_alpha", "prod-ed_alpha.qdu"},
+    {"ed_beta", "prod-ed_beta.qdu"},
+    {"oem", "prod-ed_oem.qdu"},
+    {"ed_gamma", "prod-ed_gamma.qdu"},
+};
 
 // The product package file of an edition code (exact, case-sensitive
 // match); empty for a code without one.

@@ -1,7 +1,7 @@
 // The report of an update whose program could not run at all: the update
-// archive that carries it could not unpack or start it.  Its own file, so
-// that the archive's plug-in links the command line and the report without
-// the stages of a run.
+// archive that carries it could not unpack or start it.  Part of the report
+// library (qdbupd_report), so that the archive's plug-in links the command
+// line and the report without the stages of a run.
 
 #ifndef QDBUPD_RUN_BROKEN_UPDATE_H_
 #define QDBUPD_RUN_BROKEN_UPDATE_H_

@@ -98,23 +98,15 @@ int RunUpdate(platform::ModuleHandle module, const char* commandTail) {
   if (platform::OwnModuleFileName(programPath, sizeof programPath) == 0) {
     programPath[0] = '\0';  // verifies as no file at all
   }
+  // The stages answer for memory themselves; what runs out around them (the
+  // program's path, the command tail's string, the message) ends the run
+  // with OutOfMemory's message, made in fixed buffers.
   try {
     context.programPath = programPath;
-  } catch (const std::bad_alloc&) {
-    context.state.outcome = OutOfMemory;
-    return ShowOutOfMemory(module, context.options);
-  }
-  try {
     RunStages(commandTail ? commandTail : "", &context);
-  } catch (const std::bad_alloc&) {
-    // RunStages answers for memory inside the stages; this is the string it
-    // takes the command tail in, which could not be made.
-    context.state.outcome = OutOfMemory;
-  }
-  try {
     return ShowOutcome(module, context.state, context.options, context.parts);
   } catch (const std::bad_alloc&) {
-    // Not even the message could be made: say that memory ran out.
+    context.state.outcome = OutOfMemory;
     return ShowOutOfMemory(module, context.options);
   }
 }

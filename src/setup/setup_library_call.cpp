@@ -77,12 +77,12 @@ OutcomeCode CallSetupLibrary(const std::string& setupFolder, const std::string& 
     state->callReturn =
         updateFiles(oem, kFilesCommand, kFirstArgument, kSecondArgument, &state->callStatus);
     result = state->callReturn == 0 &&
-                     (state->callStatus == kSetupSuccess || state->callStatus == kSetupSuccessOther)
+                     (state->callStatus == kSetupSuccess || state->callStatus == kSetupNothingToDo)
                  ? Updated
                  : InstallFailed;
   } else {
     // Nothing to do counts as done; the report tells it apart.
-    result = state->callStatus == kSetupSuccessOther ? Updated : InstallFailed;
+    result = state->callStatus == kSetupNothingToDo ? Updated : InstallFailed;
   }
 
   if (IsBusy(*state)) result = UpdaterBusy;

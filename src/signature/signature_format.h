@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "signature/md5.h"
+
 namespace qdbupd::signature_format {
 
 constexpr uint32_t kMarkerSize = 8;  // no terminator
@@ -16,7 +18,7 @@ constexpr char kDigestMarker[] = "KZV_MD5a";
 // A DSA signature: r then s, 20 bytes each, most significant byte first.
 constexpr uint32_t kSignatureHalfSize = 20;
 constexpr uint32_t kSignatureSize = 2 * kSignatureHalfSize;
-constexpr uint32_t kDigestSize = 16;  // MD5
+constexpr uint32_t kDigestSize = Md5::kDigestSize;
 
 // Binary: the signature, then the marker.
 constexpr uint32_t kBinaryTrailerSize = kSignatureSize + kMarkerSize;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/setup_status.h"
+#include "signature/signature_format.h"
 #include "streams/byte_stream.h"
 
 namespace qdbupd {
@@ -18,14 +19,12 @@ enum SignatureKind : uint32_t {
   DigestOnly = 2,    // "KZV_MD5a", an MD5 digest as hexadecimal text
 };
 
-// The stored value: a signature (40 bytes) or a digest (the first 16).
-constexpr uint32_t kSignatureValueSize = 40;
-
 // Reads the trailer of the file at path, trying the binary, text and digest
 // forms in that order.  Returns 0, 0x2000000b when the file carries none of
 // them, or the Windows error code of a file that cannot be opened.  Each
 // output may be null; they are written only on success (a digest fills the
-// first 16 bytes of signatureValue).
+// first 16 bytes of signatureValue, which holds
+// signature_format::kSignatureSize bytes).
 [[nodiscard]] SetupStatus ReadSignatureTrailer(const std::string& path,
                                                unsigned char* signatureValue, SignatureKind* kind,
                                                uint32_t* signedLength);

@@ -75,7 +75,7 @@ SetupStatus VerifyDsa(const unsigned char* digest, const unsigned char* signatur
 SetupStatus VerifySignature(const std::string& path, const unsigned char* expected, uint32_t mode,
                             const char* prefix, const SignatureKey* key) {
   if (mode == NoCheck) return 0;
-  unsigned char value[kSignatureValueSize] = {};
+  unsigned char value[signature_format::kSignatureSize] = {};
   SignatureKind kind;
   uint32_t signedLength = 0;
   SetupStatus status = ReadSignatureTrailer(path, value, &kind, &signedLength);

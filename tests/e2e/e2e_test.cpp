@@ -26,8 +26,8 @@ namespace {
 
 using test_support::RegWriter;
 
-const char kKey[] = "HKEY_LOCAL_MACHINE\\Software\\Brantel Software\\Pelnor\\4.0";
-const char kOemKey[] = "HKEY_LOCAL_MACHINE\\Software\\Brantel Software\\Pelnor\\xyz\\4.0";
+const std::string kKey = test_support::ProductKey();
+const std::string kOemKey = test_support::ProductKey("xyz");
 
 // The texts as the user sees them, English and Czech.
 struct Shown {
@@ -118,7 +118,9 @@ constexpr Shown kNotInstalledAscii = {
 std::string ProgramPath() { return test_support::BuildMachinePath(QDBUPD_PROGRAM_PATH); }
 
 // What lies in the installation's setup folder as instcore.dll.
-enum class Library { kNone, kReference, kFake, kWithoutFirstEntry };
+// kReferenceWithCrashPoints is the tests' build of the reference library,
+// which QDBUPD_INSTCORE_CRASH_AT kills at a point of its work (native only).
+enum class Library { kNone, kReference, kReferenceWithCrashPoints, kFake, kWithoutFirstEntry };
 
 using Keys = std::function<void(RegWriter&, const std::string& folder)>;
 using PackageFile = std::function<std::string()>;
@@ -379,6 +381,10 @@ void PrepareInstallation(const test_support::TempDir& dir,
   if (library == Library::kReference) {
     test_support::CopyTestFile(test_support::BuildMachinePath(QDBUPD_REFERENCE_INSTCORE),
                                dir.File("Prog/setup/instcore.dll"));
+#if !defined(_WIN32)
+  } else if (library == Library::kReferenceWithCrashPoints) {
+    test_support::CopyTestFile(QDBUPD_CRASHING_INSTCORE, dir.File("Prog/setup/instcore.dll"));
+#endif
   } else if (library == Library::kWithoutFirstEntry) {
     test_support::CopyTestFile(test_support::BuildMachinePath(QDBUPD_FAKE_INSTCORE_NO_FIRST),
                                dir.File("Prog/setup/instcore.dll"));
@@ -471,7 +477,7 @@ TEST(KilledUpdateTest, EveryFileWhollyOldOrNewAndTheNextRunCompletes) {
   bool ranThrough = false;
   for (int point = 1; point < 100 && !ranThrough; ++point) {
     test_support::TempDir dir;
-    PrepareInstallation(dir, Installed, Newer, Library::kReference, "");
+    PrepareInstallation(dir, Installed, Newer, Library::kReferenceWithCrashPoints, "");
     test_support::WriteFile(dir.File("Prog/qdb/extra.qdb"), "old extra");
     test_support::WriteFile(dir.File("update/qdb/extra.qdb"), "new extra");
     test_support::WriteFile(dir.File("update/qdb/added.qdb"), "new added");

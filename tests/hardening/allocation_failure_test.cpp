@@ -24,7 +24,7 @@
 namespace qdbupd {
 namespace {
 
-const char kKey[] = "HKEY_LOCAL_MACHINE\\Software\\Brantel Software\\Pelnor\\4.0";
+const std::string kKey = test_support::ProductKey();
 
 // Runs run() with its 1st, 2nd, ... allocation failing, after prepare()
 // and followed by check() each time, until run() takes fewer allocations
@@ -99,7 +99,7 @@ TEST_F(AllocationFailureTest, RegistryTextStaysUntouched) {
   writer.Key(kKey).String("Pelnor4ProgramFolder", "C:\\Prog");
   writer.Save(dir_.File("registry.reg"));
   ASSERT_TRUE(test_services::UseRegistryFixture(dir_.File("registry.reg")));
-  const std::string subKey = "Software\\Brantel Software\\Pelnor\\4.0";
+  const std::string subKey = test_support::ProductSubKey();
   std::string text;
   uint32_t status = 0;
   const uint64_t count =

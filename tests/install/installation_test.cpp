@@ -14,8 +14,8 @@ namespace {
 
 using test_support::RegWriter;
 
-const char kKey[] = "HKEY_LOCAL_MACHINE\\Software\\Brantel Software\\Pelnor\\4.0";
-const char kSubKey[] = "Software\\Brantel Software\\Pelnor\\4.0";
+const std::string kKey = test_support::ProductKey();
+const std::string kSubKey = test_support::ProductSubKey();
 
 class InstallationTest : public ::testing::Test {
  protected:
@@ -83,14 +83,14 @@ TEST_F(InstallationTest, Discovery) {
       {"oem without product", "xyz",
        [](RegWriter& r) {
          r.Key(kKey).String("Pelnor4ProgramFolder", "C:\\Wrong").Dword("SetupVersion", 1);
-         r.Key("HKEY_LOCAL_MACHINE\\Software\\Brantel Software\\Pelnor\\xyz\\4.0")
+         r.Key(test_support::ProductKey("xyz"))
              .String("Pelnor4ProgramFolder", "C:\\Oem")
              .Dword("SetupVersion", 1200);
        },
        true, "C:\\Oem\\setup\\", "oem", 1200, "prod-ed_oem.qdu"},
       {"oem with product", "xyz",
        [](RegWriter& r) {
-         r.Key("HKEY_LOCAL_MACHINE\\Software\\Brantel Software\\Pelnor\\xyz\\4.0")
+         r.Key(test_support::ProductKey("xyz"))
              .String("Pelnor4ProgramFolder", "C:\\Oem")
              .String("Product", "ed_beta")
              .Dword("SetupVersion", 1200);

@@ -31,7 +31,7 @@ class ReferenceInstcoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     test_support::RegWriter writer;
-    writer.Key("HKEY_LOCAL_MACHINE\\Software\\Brantel Software\\Pelnor\\4.0")
+    writer.Key(test_support::ProductKey())
         .String("Pelnor4ProgramFolder", dir_.File("Prog"))
         .Dword("SetupVersion", 1110);
     writer.Save(dir_.File("registry.reg"));
@@ -129,7 +129,7 @@ TEST_F(ReferenceInstcoreTest, StagesThenCompletesTheUpdate) {
 
   // The same update again has nothing to do.
   EXPECT_EQ(UpdatePackages(dir_.File("update")), 0);
-  EXPECT_EQ(status_, kSetupSuccessOther);
+  EXPECT_EQ(status_, kSetupNothingToDo);
 }
 
 // However setup.ini is written, the update lands where the program reads
@@ -152,14 +152,14 @@ TEST_F(ReferenceInstcoreTest, EveryShapeOfSetupIniUpdatesOnceThenIsCurrent) {
     EXPECT_EQ(UpdateFiles(), 0);
     EXPECT_EQ(status_, kSetupSuccess);
     EXPECT_EQ(UpdatePackages(dir_.File("update")), 0);
-    EXPECT_EQ(status_, kSetupSuccessOther);
+    EXPECT_EQ(status_, kSetupNothingToDo);
   }
 }
 
 TEST_F(ReferenceInstcoreTest, NothingToDoWhenSetupIniNamesTheOfferedVersion) {
   Offer(0x12AB3501);
   EXPECT_EQ(UpdatePackages(dir_.File("update")), 0);
-  EXPECT_EQ(status_, kSetupSuccessOther);
+  EXPECT_EQ(status_, kSetupNothingToDo);
   ExpectUntouched();
 }
 

@@ -197,7 +197,7 @@ TEST(RegistryFile, EncodingsOfTheFile) {
 TEST(RegistryFile, DamagedFilesNeverBreakTheReader) {
   std::string longBlob(200, '\x5a');
   RegWriter writer;
-  writer.Key("HKEY_LOCAL_MACHINE\\Software\\Brantel Software\\Pelnor\\4.0")
+  writer.Key(qdbupd::test_support::ProductKey())
       .String("Pelnor4ProgramFolder", "C:\\Program Files\\Pelnor \"4\"")
       .Dword("SetupVersion", 1110)
       .Hex("Blob", longBlob)

@@ -13,12 +13,14 @@
 namespace {
 
 namespace platform = qdbupd::platform;
+using qdbupd::test_support::ProductKey;
+using qdbupd::test_support::ProductSubKey;
 using qdbupd::test_support::RegWriter;
 using qdbupd::test_support::TempDir;
 using qdbupd::test_support::Utf8ToUtf16Le;
 
-constexpr char kKey[] = "HKEY_LOCAL_MACHINE\\Software\\Brantel Software\\Pelnor\\4.0";
-constexpr char kSubKey[] = "Software\\Brantel Software\\Pelnor\\4.0";
+const std::string kKey = ProductKey();
+const std::string kSubKey = ProductSubKey();
 
 std::string Bytes(const char* text, size_t size) { return std::string(text, size); }
 
@@ -26,9 +28,10 @@ std::string Bytes(const char* text, size_t size) { return std::string(text, size
 std::string Sz(const std::string& text) { return text + '\0'; }
 
 // Both queries of a read, as the program makes them: size first, then data.
-uint32_t ReadValue(const char* subKey, const char* name, std::string* data) {
+uint32_t ReadValue(const std::string& subKey, const char* name, std::string* data) {
   platform::RegistryKey key = nullptr;
-  uint32_t status = platform::OpenRegistryKey(platform::RegistryRoot::kLocalMachine, subKey, &key);
+  uint32_t status =
+      platform::OpenRegistryKey(platform::RegistryRoot::kLocalMachine, subKey.c_str(), &key);
   if (status != platform::kErrorSuccess) return status;
   uint32_t size = 0;
   status = platform::QueryRegistryValue(key, name, nullptr, &size);
@@ -107,7 +110,7 @@ TEST_P(RegistryTest, ValuesReadBackWithTheirData) {
 TEST_P(RegistryTest, SizeIsToldWithoutBufferAndShortBufferGivesMoreData) {
   Install(RegWriter().Key(kKey).String("Text", "hello").Dword("Number", 7));
   platform::RegistryKey key = nullptr;
-  ASSERT_EQ(platform::OpenRegistryKey(platform::RegistryRoot::kLocalMachine, kSubKey, &key),
+  ASSERT_EQ(platform::OpenRegistryKey(platform::RegistryRoot::kLocalMachine, kSubKey.c_str(), &key),
             platform::kErrorSuccess);
   struct SizeCase {
     const char* name;
@@ -135,7 +138,7 @@ TEST_P(RegistryTest, MissingKeyOrValueIsFileNotFound) {
   Install(RegWriter().Key(kKey).String("Product", "ed_alpha"));
   platform::RegistryKey key = reinterpret_cast<platform::RegistryKey>(&count_);
   EXPECT_EQ(platform::OpenRegistryKey(platform::RegistryRoot::kLocalMachine,
-                                      "Software\\Brantel Software\\Pelnor\\xyz\\4.0", &key),
+                                      ProductSubKey("xyz").c_str(), &key),
             platform::kErrorFileNotFound);
   EXPECT_EQ(key, reinterpret_cast<platform::RegistryKey>(&count_));
 
@@ -154,8 +157,9 @@ TEST_P(RegistryTest, NamesMatchWithoutRegardToCase) {
 
 TEST_P(RegistryTest, AncestorsOfAKeyExist) {
   Install(RegWriter().Key(kKey).Dword("SetupVersion", 1));
-  for (const char* ancestor :
-       {"Software", "Software\\Brantel Software", "Software\\Brantel Software\\Pelnor"}) {
+  for (size_t end = kSubKey.find('\\'); end != std::string::npos;
+       end = kSubKey.find('\\', end + 1)) {
+    const std::string ancestor = kSubKey.substr(0, end);
     SCOPED_TRACE(ancestor);
     std::string data;
     EXPECT_EQ(ReadValue(ancestor, "SetupVersion", &data),

@@ -74,5 +74,46 @@ TEST(WholeFileTest, AMoveReplacesOnlyWhenAsked) {
   EXPECT_FALSE(fs::exists(dir.File("new")));
 }
 
+// A copy is whole on the disk or not there; a replace leaves the old file
+// or the whole new one, and nothing beside it either way.
+TEST(WholeFileTest, CopiesAndReplacesAreWholeOrNothing) {
+  test_support::TempDir dir;
+  const std::string big(300000, 'b');
+  test_support::WriteFile(dir.File("source"), big);
+  bool fromFailed = true;
+  EXPECT_EQ(platform::CopyFileDurably(dir.File("source"), dir.File("copy"), &fromFailed),
+            platform::kErrorSuccess);
+  EXPECT_FALSE(fromFailed);
+  EXPECT_TRUE(test_support::ReadFile(dir.File("copy")) == big);
+  EXPECT_EQ(platform::CopyFileDurably(dir.File("missing"), dir.File("none"), &fromFailed),
+            platform::kErrorFileNotFound);
+  EXPECT_TRUE(fromFailed);
+  EXPECT_FALSE(fs::exists(dir.File("none")));
+
+  const auto writeBytes = [](const std::string& bytes) {
+    return [bytes](platform::DurableFile* file, uint32_t* error) {
+      return file->Append(bytes.data(), bytes.size(), error);
+    };
+  };
+  test_support::WriteFile(dir.File("target"), "old");
+  EXPECT_EQ(platform::ReplaceFileDurably(dir.File("target"), writeBytes("new")),
+            platform::kErrorSuccess);
+  EXPECT_EQ(test_support::ReadFile(dir.File("target")), "new");
+  EXPECT_NE(platform::ReplaceFileDurably(dir.File("target"), writeBytes("other"), false),
+            platform::kErrorSuccess);
+  EXPECT_EQ(test_support::ReadFile(dir.File("target")), "new");
+  // A writer that fails half-way: its own error, the target as it was.
+  EXPECT_EQ(platform::ReplaceFileDurably(dir.File("target"),
+                                         [](platform::DurableFile* file, uint32_t* error) {
+                                           return file->Append("half", 4, error) &&
+                                                  file->AppendFile("no such file", error);
+                                         }),
+            platform::kErrorFileNotFound);
+  EXPECT_EQ(test_support::ReadFile(dir.File("target")), "new");
+  int entries = 0;
+  for (const auto& entry : fs::directory_iterator(dir.path())) entries += !entry.path().empty();
+  EXPECT_EQ(entries, 3);  // source, copy, target
+}
+
 }  // namespace
 }  // namespace qdbupd

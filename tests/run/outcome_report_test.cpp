@@ -208,7 +208,7 @@ TEST(ShowOutcomeTest, SilentRunReturnsTheOutcome) {
   RunOptions options;
   options.silent = true;
   PartTable table;
-  for (uint32_t code = 0; code < kOutcomeCount; ++code) {
+  for (uint32_t code = Updated; code <= PackageOlder; ++code) {
     RunState state;
     state.outcome = static_cast<OutcomeCode>(code);
     EXPECT_EQ(ShowOutcome(nullptr, state, options, table), static_cast<int>(code));

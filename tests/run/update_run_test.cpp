@@ -53,7 +53,7 @@ TEST(DecideVersionsTest, SignedComparisonsInOrder) {
   }
 }
 
-const char kKey[] = "HKEY_LOCAL_MACHINE\\Software\\Brantel Software\\Pelnor\\4.0";
+const std::string kKey = test_support::ProductKey();
 
 class RunStagesTest : public ::testing::Test {
  protected:
@@ -114,22 +114,18 @@ TEST_F(RunStagesTest, NoInstallationEndsNotInstalled) {
 }
 
 TEST_F(RunStagesTest, DamagedRegistryFilesEndNotInstalled) {
-  const char* const kFiles[] = {
-      "REGEDIT9\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Brantel Software\\Pelnor\\4.0]\r\n"
-      "\"Pelnor4ProgramFolder\"=\"C:\\\\Prog\"\r\n\"SetupVersion\"=dword:00000456\r\n",
-      "Windows Registry Editor Version 5.00\r\n\r\n"
-      "[HKEY_LOCAL_MACHINE\\Software\\Brantel Software\\Pelnor\\4.0]\r\n"
-      "\"Pelnor4ProgramFolder\"=\"C:\\\\Prog\r\n\"SetupVersion\"=dword:00000456\r\n",
-      "Windows Registry Editor Version 5.00\r\n\r\n"
-      "[HKEY_LOCAL_MACHINE\\Software\\Brantel Software\\Pelnor\\4.0]\r\n"
-      "\"Pelnor4ProgramFolder\"=\"C:\\\\Prog\"\r\n\"SetupVersion\"=dword:45x\r\n",
-      "Windows Registry Editor Version 5.00\r\n\r\n"
-      "[HKEY_LOCAL_MACHINE\\Software\\Brantel Software\\Pelnor\\4.0\r\n"
-      "\"Pelnor4ProgramFolder\"=\"C:\\\\Prog\"\r\n\"SetupVersion\"=dword:00000456\r\n",
+  const std::string values =
+      "\"Pelnor4ProgramFolder\"=\"C:\\\\Prog\"\r\n\"SetupVersion\"=dword:00000456\r\n";
+  const std::string header = "Windows Registry Editor Version 5.00\r\n\r\n[" + kKey + "]\r\n";
+  const std::string kFiles[] = {
+      "REGEDIT9\r\n\r\n[" + kKey + "]\r\n" + values,
+      header + "\"Pelnor4ProgramFolder\"=\"C:\\\\Prog\r\n\"SetupVersion\"=dword:00000456\r\n",
+      header + "\"Pelnor4ProgramFolder\"=\"C:\\\\Prog\"\r\n\"SetupVersion\"=dword:45x\r\n",
+      "Windows Registry Editor Version 5.00\r\n\r\n[" + kKey + "\r\n" + values,
       "",
       "\xFF\xFE",
   };
-  for (const char* file : kFiles) {
+  for (const std::string& file : kFiles) {
     UseText(file);
     RunContext context = Context();
     RunStages("", &context);
@@ -229,7 +225,7 @@ TEST_F(RunStagesTest, PackageAndVersionsDecideTheOutcome) {
 
 TEST_F(RunStagesTest, OemEditionReadsItsOwnPackage) {
   RegWriter writer;
-  writer.Key("HKEY_LOCAL_MACHINE\\Software\\Brantel Software\\Pelnor\\acme\\4.0")
+  writer.Key(test_support::ProductKey("acme"))
       .String("Pelnor4ProgramFolder", dir_.File("Prog"))
       .Dword("SetupVersion", 1110);
   Use(writer);

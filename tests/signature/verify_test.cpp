@@ -62,7 +62,7 @@ TEST_F(VerifyTest, ModesAcceptTheirKinds) {
 
 TEST_F(VerifyTest, ExpectedValueMustMatch) {
   const std::string binary = Signed("a program", BinarySigned);
-  unsigned char value[kSignatureValueSize];
+  unsigned char value[signature_format::kSignatureSize];
   test_support::WriteFile(dir_.File("f"), binary);
   ASSERT_EQ(ReadSignatureTrailer(dir_.File("f"), value, nullptr, nullptr), 0u);
   EXPECT_EQ(Verify(binary, RequireSigned, value), 0u);

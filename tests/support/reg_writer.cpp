@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "install/installation.h"
 #include "support/test_files.h"
 
 namespace qdbupd::test_support {
@@ -24,6 +25,20 @@ std::string Quoted(const std::string& text) {
 std::string ValueName(const std::string& name) { return name.empty() ? "@" : Quoted(name); }
 
 }  // namespace
+
+std::string ProductSubKey(const std::string& oem) {
+  return std::string(kProductKeyPrefix) + (oem.empty() ? "" : oem + "\\") + kProductKeyVersion;
+}
+
+std::string ProductKey(const std::string& oem) {
+  return std::string(kMachineRoot) + "\\" + ProductSubKey(oem);
+}
+
+std::string MakerSubKey() {
+  std::string key = kProductKeyPrefix;  // the maker's key, the product's name, a backslash
+  key.pop_back();
+  return key.substr(0, key.rfind('\\'));
+}
 
 RegWriter& RegWriter::Key(const std::string& path) {
   lines_.push_back("");

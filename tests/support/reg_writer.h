@@ -20,15 +20,22 @@
 
 namespace qdbupd::test_support {
 
-// The installation key of the product, below HKEY_LOCAL_MACHINE.
+// The root that every key of a fixture lies below.
 inline const char kMachineRoot[] = "HKEY_LOCAL_MACHINE";
+
+// The product's installation key below the root, as the program builds it
+// (install/installation.h): the OEM's when oem is not empty.
+std::string ProductSubKey(const std::string& oem = "");
+// The same as a fixture names it: kMachineRoot, a backslash, the key.
+std::string ProductKey(const std::string& oem = "");
+// The maker's key below the root, which holds every product's key.
+std::string MakerSubKey();
 
 class RegWriter {
  public:
   enum class Encoding { kUtf16, kUtf8 };
 
-  // Starts the key at path, written as "[path]"; e.g.
-  // "HKEY_LOCAL_MACHINE\\Software\\Brantel Software\\Pelnor\\4.0".
+  // Starts the key at path, written as "[path]"; e.g. ProductKey().
   RegWriter& Key(const std::string& path);
   // "name"="value", with \ and " escaped.  An empty name writes @ (the
   // key's default value).

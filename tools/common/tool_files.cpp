@@ -1,7 +1,6 @@
-#include "output_file.h"
+#include "tool_files.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -40,20 +39,15 @@ bool WriteOutputFile(const std::string& outputPath, const std::string& bytes, st
     umask(mask);
     mode = static_cast<mode_t>(newMode) & ~mask;
   }
-  // Written beside the target under a name of this process, then moved in.
-  const std::string temp = path + ".tmp-" + std::to_string(getpid());
-  platform::DurableFile file;
-  uint32_t status = platform::kErrorSuccess;
-  if (!file.Create(temp, &status)) {
-    *error = Describe("cannot write beside", outputPath, errno);
-    return false;
-  }
-  const bool written = file.SetMode(mode, &status) &&
-                       file.Append(bytes.data(), bytes.size(), &status) && file.Commit(&status);
-  if (!written || platform::MoveFileDurably(temp, path, replace) != platform::kErrorSuccess) {
-    const int saved = errno;
-    unlink(temp.c_str());
-    *error = Describe("cannot write", outputPath, saved);
+  const bool written =
+      platform::ReplaceFileDurably(
+          path,
+          [&](platform::DurableFile* file, uint32_t* status) {
+            return file->SetMode(mode, status) && file->Append(bytes.data(), bytes.size(), status);
+          },
+          replace) == platform::kErrorSuccess;
+  if (!written) {
+    *error = Describe("cannot write", outputPath, errno);
     return false;
   }
   return true;

@@ -1,16 +1,15 @@
-// Output files of the release tools: written beside the target and renamed
-// over it, so the target is the old file or the whole new one, never a
-// torn one.
+// The release tools' files, with messages for people: an output file
+// appears whole or not at all (written beside its target and renamed over
+// it), an input file is read whole.
 
-#ifndef QDBUPD_TOOLS_COMMON_OUTPUT_FILE_H_
-#define QDBUPD_TOOLS_COMMON_OUTPUT_FILE_H_
+#ifndef QDBUPD_TOOLS_COMMON_TOOL_FILES_H_
+#define QDBUPD_TOOLS_COMMON_TOOL_FILES_H_
 
 #include <string>
 
 namespace qdbupd::tools {
 
-// Writes bytes to path: a temporary file in the same folder, flushed to the
-// disk, then renamed over path.  A new file gets newMode less the umask, a
+// Writes bytes to path (platform::ReplaceFileDurably).  A new file gets newMode less the umask, a
 // replaced one keeps its mode.  With replace false an existing path is
 // never touched (the new file is linked in only where there is none).
 // Returns true, or false with *error saying why; then path is as it was and
@@ -25,4 +24,4 @@ namespace qdbupd::tools {
 
 }  // namespace qdbupd::tools
 
-#endif  // QDBUPD_TOOLS_COMMON_OUTPUT_FILE_H_
+#endif  // QDBUPD_TOOLS_COMMON_TOOL_FILES_H_

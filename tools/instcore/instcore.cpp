@@ -34,10 +34,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -45,6 +42,7 @@
 
 #include "base/join_path.h"
 #include "base/setup_status.h"
+#include "crash_points.h"
 #include "folder_lock.h"
 #include "install/installation.h"
 #include "install/part_records.h"
@@ -65,26 +63,11 @@ constexpr char kLockFile[] = "instcore.lock";
 constexpr char kDatabaseFolder[] = "qdb";
 constexpr char kStagedSuffix[] = ".instcore-new";
 constexpr char kBackupSuffix[] = ".instcore-old";
-// The piece in which a database file is copied: the library's memory stays
-// the same whatever the size of the database.
-constexpr size_t kCopyPiece = 1 << 20;
 // What the entry points return besides kReturnBusy.
 constexpr int32_t kReturnSuccess = 0;
 constexpr int32_t kReturnFailed = 1;
 // The Windows error for a folder that is not there.
 constexpr uint32_t kErrorPathNotFound = 3;
-// For the fault tests: the update is killed at the n-th point of its work.
-constexpr char kCrashVariable[] = "QDBUPD_INSTCORE_CRASH_AT";
-
-// A point of the update's work where a test may kill it (see
-// kCrashVariable): between any two writes or renames.
-void CrashPoint() {
-  static long remaining = [] {
-    const char* value = std::getenv(kCrashVariable);
-    return value ? std::strtol(value, nullptr, 10) : 0L;
-  }();
-  if (remaining > 0 && --remaining == 0) KillThisProcess();
-}
 
 // A database file of the update: its new content staged beside the target,
 // and a second name of the old target to put back if the update fails.
@@ -139,27 +122,14 @@ int32_t Fail(uint32_t* status, uint32_t value) {
   return kReturnFailed;
 }
 
-// Copies from to a new file at to, flushed to the disk, one piece at a
-// time.  False with *error set, and nothing left at to, on failure:
-// kSetupDataInvalid when from cannot be read.
+// Copies from to a new file at to, flushed to the disk, in pieces of
+// bounded size.  False with *error set, and nothing left at to, on
+// failure: kSetupDataInvalid when from cannot be read.
 bool CopyFileDurably(const fs::path& from, const fs::path& to, uint32_t* error) {
-  std::ifstream in(from, std::ios::binary);
-  if (!in) {
-    *error = kSetupDataInvalid;
-    return false;
-  }
-  const std::unique_ptr<char[]> piece(new char[kCopyPiece]);
-  platform::DurableFile file;
-  if (!file.Create(to.string(), error)) return false;
-  while (in) {
-    in.read(piece.get(), kCopyPiece);
-    if (in.bad()) {
-      *error = kSetupDataInvalid;
-      return false;
-    }
-    if (!file.Append(piece.get(), static_cast<size_t>(in.gcount()), error)) return false;
-  }
-  return file.Commit(error);
+  bool fromFailed = false;
+  *error = platform::CopyFileDurably(from.string(), to.string(), &fromFailed);
+  if (fromFailed) *error = kSetupDataInvalid;
+  return *error == platform::kErrorSuccess;
 }
 
 // path with a suffix of ours, beside it.
@@ -326,7 +296,7 @@ int32_t UpdatePackages(const char* oemName, const char* command, uint32_t* statu
   ReadInstalledParts(folders.setup.string(), &parts);
   if (parts.qdb.installedVersion == parts.qdb.offeredVersion) {
     pending.Drop();
-    *status = kSetupSuccessOther;  // nothing to do
+    *status = kSetupNothingToDo;
     return kReturnSuccess;
   }
   pending.qdbValue = QdbValue(parts.qdb.offeredName, parts.qdb.offeredVersion);

@@ -1,6 +1,6 @@
 // What the reference setup library needs of the operating system beyond
 // the standard library and the platform seam: its own location, its path
-// rule, its way of ending and its patience with readers (its lock is in
+// rule and its patience with readers (its lock is in
 // folder_lock.h).  posix/ and win32/ hold one implementation each.
 
 #ifndef QDBUPD_TOOLS_INSTCORE_INSTCORE_OS_H_
@@ -18,9 +18,6 @@ std::filesystem::path OwnFolder();
 // A path as the program hands it over, for this system's file calls
 // (POSIX: each backslash becomes a slash).
 std::filesystem::path HostPath(const std::string& path);
-
-// Ends this process at once, as SIGKILL (or TerminateProcess) would.
-[[noreturn]] void KillThisProcess();
 
 // Renames from over to, replacing it in one step, and makes the rename
 // durable (platform/whole_file.h); on Windows again for a while where a

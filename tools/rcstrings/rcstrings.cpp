@@ -20,9 +20,9 @@
 #include <utility>
 #include <vector>
 
-#include "output_file.h"
 #include "platform/little_endian.h"
 #include "platform/unicode_text.h"
+#include "tool_files.h"
 
 namespace {
 

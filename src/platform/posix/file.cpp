@@ -130,6 +130,24 @@ bool DurableFile::Append(const char* data, size_t size, uint32_t* error) {
   return false;
 }
 
+bool DurableFile::AppendFile(const std::string& from, uint32_t* error, bool* fromFailed) {
+  struct stat status {};
+  Descriptor in(OpenRegularFile(from, &status));
+  char piece[65536];
+  ssize_t done = in.get() < 0 ? -1 : 1;
+  while (done > 0) {
+    done = ReadSome(in.get(), piece, sizeof piece);
+    if (done > 0 && !Append(piece, static_cast<size_t>(done), error)) return false;
+  }
+  if (done == 0) return true;
+  const int saved = errno;
+  *error = ErrnoToWinError(saved);
+  if (fromFailed != nullptr) *fromFailed = true;
+  Discard();
+  errno = saved;
+  return false;
+}
+
 bool DurableFile::Commit(uint32_t* error) {
   const int fd = static_cast<int>(handle_);
   handle_ = kNone;
@@ -141,7 +159,7 @@ bool DurableFile::Commit(uint32_t* error) {
   }
   if (!ok) {
     *error = ErrnoToWinError(saved);
-    unlink(path_.c_str());
+    Remove(path_);
     errno = saved;
   }
   return ok;
@@ -152,7 +170,13 @@ void DurableFile::Discard() {
   const int saved = errno;
   close(static_cast<int>(handle_));
   handle_ = kNone;
-  unlink(path_.c_str());
+  Remove(path_);
+  errno = saved;
+}
+
+void DurableFile::Remove(const std::string& path) {
+  const int saved = errno;  // the failure's own stays for the tools' messages
+  (void)unlink(path.c_str());
   errno = saved;
 }
 
@@ -180,33 +204,17 @@ bool CopyFileOver(const char* from, const char* to) {
   }
   try {
     const std::string source = ToPosixPath(from);
-    const std::string target = ToPosixPath(to);
+    // As CopyFileA, the copy keeps the source's permissions.
     struct stat status {};
-    Descriptor in(OpenRegularFile(source, &status));
-    if (in.get() < 0) {
+    if (stat(source.c_str(), &status) != 0) {
       SetLastErrorCode(ErrnoToWinError(errno));
       return false;
     }
-    // The copy is written beside the target and renamed over it, so the
-    // target is always either the old or the whole new file.
-    const std::string temp = target + ".qdbupd-" + std::to_string(getpid());
-    DurableFile out;
-    uint32_t error = kErrorSuccess;
-    bool ok = out.Create(temp, &error) && out.SetMode(status.st_mode & 07777, &error);
-    char chunk[65536];
-    for (ssize_t done = 1; ok && done > 0;) {
-      done = ReadSome(in.get(), chunk, sizeof chunk);
-      if (done < 0) error = ErrnoToWinError(errno);
-      ok = done >= 0 && out.Append(chunk, static_cast<size_t>(done > 0 ? done : 0), &error);
-    }
-    ok = ok && out.Commit(&error);
-    if (ok) error = MoveFileDurably(temp, target);
-    if (!ok || error != kErrorSuccess) {
-      unlink(temp.c_str());
-      SetLastErrorCode(error);
-      return false;
-    }
-    return true;
+    const uint32_t error = ReplaceFileDurably(ToPosixPath(to), [&](DurableFile* file, uint32_t* e) {
+      return file->SetMode(status.st_mode & 07777, e) && file->AppendFile(source, e);
+    });
+    SetLastErrorCode(error);
+    return error == kErrorSuccess;
   } catch (const std::bad_alloc&) {
     SetLastErrorCode(kErrorNotEnoughMemory);
     return false;

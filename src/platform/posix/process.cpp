@@ -10,6 +10,7 @@
 #include "platform/languages.h"
 #include "platform/platform.h"
 #include "platform/posix/last_error.h"
+#include "platform/whole_file.h"
 
 namespace qdbupd::platform {
 
@@ -46,6 +47,8 @@ uint32_t OwnModuleFileName(char* buffer, uint32_t size) {
     return 0;
   }
 }
+
+uint32_t ProcessId() { return static_cast<uint32_t>(getpid()); }
 
 uint16_t UserDefaultLanguage() {
   const char* locale = nullptr;

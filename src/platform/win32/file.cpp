@@ -36,23 +36,63 @@ int FileUnlink(const char* path) { return _unlink(path); }
 
 int ErrorNumber() { return errno; }
 
-uint32_t ReadFileToString(const std::string& path, std::string* bytes) {
-  bytes->clear();
+namespace {
+
+// Holds a file handle until it goes.
+class FileHandle {
+ public:
+  explicit FileHandle(HANDLE handle) : handle_(handle) {}
+  ~FileHandle() {
+    if (valid()) CloseHandle(handle_);
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+// The regular file at path, open for reading and shared with everybody;
+// invalid, with the reason in GetLastError, when it cannot be opened or is
+// no file on a disk.
+HANDLE OpenForReading(const std::string& path) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return GetLastError();
-  DWORD error = ERROR_SUCCESS;
-  if (GetFileType(file) != FILE_TYPE_DISK) error = ERROR_INVALID_PARAMETER;
-  char chunk[65536];
-  for (DWORD done = 1; error == ERROR_SUCCESS && done > 0;) {
-    if (!ReadFile(file, chunk, sizeof chunk, &done, nullptr)) {
-      error = GetLastError();
-    } else {
-      bytes->append(chunk, done);
-    }
+                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file != INVALID_HANDLE_VALUE && GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
   }
-  CloseHandle(file);
+  return file;
+}
+
+// Reads the file in pieces into take until its end.  0, or the error of the
+// read that failed.
+template <typename Take>
+DWORD ReadPieces(const FileHandle& file, Take take) {
+  char piece[65536];
+  for (;;) {
+    DWORD done = 0;
+    if (!ReadFile(file.get(), piece, sizeof piece, &done, nullptr)) return GetLastError();
+    if (done == 0) return ERROR_SUCCESS;
+    if (!take(piece, done)) return ERROR_SUCCESS;
+  }
+}
+
+}  // namespace
+
+uint32_t ReadFileToString(const std::string& path, std::string* bytes) {
+  bytes->clear();
+  const FileHandle file(OpenForReading(path));
+  if (!file.valid()) return GetLastError();
+  const DWORD error = ReadPieces(file, [&](const char* piece, DWORD size) {
+    bytes->append(piece, size);
+    return true;
+  });
   if (error != ERROR_SUCCESS) bytes->clear();
   return error;
 }
@@ -92,6 +132,24 @@ bool DurableFile::Append(const char* data, size_t size, uint32_t* error) {
   return true;
 }
 
+bool DurableFile::AppendFile(const std::string& from, uint32_t* error, bool* fromFailed) {
+  const FileHandle in(OpenForReading(from));
+  DWORD readError = in.valid() ? ERROR_SUCCESS : GetLastError();
+  bool written = true;
+  if (in.valid()) {
+    readError = ReadPieces(in, [&](const char* piece, DWORD size) {
+      written = Append(piece, size, error);
+      return written;
+    });
+  }
+  if (!written) return false;
+  if (readError == ERROR_SUCCESS) return true;
+  *error = readError;
+  if (fromFailed != nullptr) *fromFailed = true;
+  Discard();
+  return false;
+}
+
 bool DurableFile::Commit(uint32_t* error) {
   HANDLE handle = reinterpret_cast<HANDLE>(handle_);
   handle_ = kNone;
@@ -103,7 +161,7 @@ bool DurableFile::Commit(uint32_t* error) {
   }
   if (!ok) {
     *error = saved;
-    DeleteFileA(path_.c_str());
+    Remove(path_);
   }
   return ok;
 }
@@ -112,8 +170,10 @@ void DurableFile::Discard() {
   if (handle_ == kNone) return;
   CloseHandle(reinterpret_cast<HANDLE>(handle_));
   handle_ = kNone;
-  DeleteFileA(path_.c_str());
+  Remove(path_);
 }
+
+void DurableFile::Remove(const std::string& path) { DeleteFileA(path.c_str()); }
 
 uint32_t MoveFileDurably(const std::string& from, const std::string& to, bool replace) {
   const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);

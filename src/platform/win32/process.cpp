@@ -1,8 +1,10 @@
-// The running executable's name and the user's language.
+// The running process: its executable's name, its id and the user's
+// language.
 
 #include <windows.h>
 
 #include "platform/platform.h"
+#include "platform/whole_file.h"
 
 namespace qdbupd::platform {
 
@@ -13,6 +15,8 @@ uint32_t OwnModuleFileName(char* buffer, uint32_t size) {
   buffer[length < size ? length : size - 1] = '\0';
   return length;
 }
+
+uint32_t ProcessId() { return GetCurrentProcessId(); }
 
 uint16_t UserDefaultLanguage() { return GetUserDefaultLangID(); }
 

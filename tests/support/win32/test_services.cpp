@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "install/installation.h"
 #include "platform/little_endian.h"
 #include "platform/unicode_text.h"
 #include "platform/whole_file.h"
+#include "support/reg_writer.h"
 #include "support/test_services.h"
 
 namespace qdbupd::test_services {
@@ -236,7 +236,7 @@ bool UseRegistryFixture(const std::string& regFile) {
 
 bool UseRegistryForChildren(const std::string& regFile) {
   // A missing key is no failure here; reg.exe answers 1 for it.
-  RunSystemTool("reg.exe", std::string("delete \"HKLM\\") + kMakerKey + "\" /f");
+  RunSystemTool("reg.exe", "delete \"HKLM\\" + test_support::MakerSubKey() + "\" /f");
   return regFile.empty() || ImportFixture(regFile, L"");
 }
 

@@ -1,6 +1,4 @@
 #include <dlfcn.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include "instcore_os.h"
 #include "platform/platform.h"
@@ -17,11 +15,6 @@ std::filesystem::path OwnFolder() {
   std::error_code error;
   const std::filesystem::path self = std::filesystem::absolute(info.dli_fname, error);
   return error ? std::filesystem::path() : self.parent_path();
-}
-
-void KillThisProcess() {
-  kill(getpid(), SIGKILL);
-  _exit(137);  // not reached
 }
 
 std::filesystem::path HostPath(const std::string& path) {

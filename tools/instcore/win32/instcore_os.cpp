@@ -19,11 +19,6 @@ std::filesystem::path OwnFolder() {
   return std::filesystem::path(std::string(name, length)).parent_path();
 }
 
-void KillThisProcess() {
-  TerminateProcess(GetCurrentProcess(), 137);
-  ExitProcess(137);  // not reached
-}
-
 std::filesystem::path HostPath(const std::string& path) { return path; }
 
 bool MoveOver(const std::filesystem::path& from, const std::filesystem::path& to, uint32_t* error) {
