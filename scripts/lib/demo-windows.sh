@@ -17,6 +17,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 source "$root/scripts/lib/deps.sh"
 source "$root/scripts/lib/wine-display.sh"
+source "$root/scripts/lib/release-tools.sh"
 source "$root/scripts/lib/sample-installation.sh"
 qdbupd_install_native_deps
 qdbupd_install_windows_deps
@@ -31,25 +32,22 @@ preset="$(qdbupd_windows_preset)"
 build="$root/build/$preset"
 cmake --preset "$preset" >/dev/null
 # qdbupd.exe needs the build machine's tools (qdbsign, qdbpack) first.
-cmake --build --preset "$preset" --target qdbupd instcore >/dev/null
-program="$build/src/app/qdbupd.exe"
+cmake --build --preset "$preset" --target qdbupd instcore update_archive_plugin >/dev/null
+qdbupd_build_paths "$build"
+program="$qdbupd_build_program"
 # The boxes' own prefix (see wine-display.sh), the message-box test's.
 prefix="$build/wineprefix-gui"
 wine_run="$root/cmake/wine-run"
-qdbpack="$build/host-tools/tools/qdbpack/qdbpack"
 
 demo="$build/demo"
 windows() { echo "Z:${1//\//\\}"; }
 
-# install: a fresh installation with QDB 12AB34-01, setup build 1110
-# (0x456), and the reference setup library unless told "nolibrary".
+# install: a fresh sample installation, with the reference setup library
+# unless told "nolibrary".
 install() {
-  rm -rf "$demo/Pelnor 4"
-  mkdir -p "$demo/Pelnor 4/setup" "$demo/Pelnor 4/qdb"
-  printf '[Parts]\r\npart.qdb=qdb-12AB3401\r\npart.setup=setup-0000045A\r\n' \
-    > "$demo/Pelnor 4/setup/setup.ini"
-  echo "QDB database 12AB34-01" > "$demo/Pelnor 4/qdb/main.qdb"
-  [ "${1:-}" = nolibrary ] || cp "$build/tools/instcore/instcore.dll" "$demo/Pelnor 4/setup/"
+  local library="$qdbupd_build_instcore"
+  [ "${1:-}" != nolibrary ] || library=""
+  qdbupd_write_installation "$demo/Pelnor 4" "$library"
 }
 
 rm -rf "$demo"
@@ -57,13 +55,12 @@ mkdir -p "$demo/database"
 # The offline update: the signed program, the editions' package files and
 # the database, in one archive.
 echo "QDB database 12AB35-01" > "$demo/database/main.qdb"
-key="$(sed -n 's/^QDBUPD_SIGNING_KEY_FILE:INTERNAL=//p' "$build/CMakeCache.txt")"
+key="$qdbupd_build_signing_key"
 archive="$demo/qdbupdate-12AB35-01.exe"
 echo "\$ scripts/make-update --database database --qdb 12AB35-01 --setup 1110 --key $(basename "$key")"
-QDBUPD_QDBPACK="$qdbpack" QDBUPD_QDBSIGN="$build/host-tools/tools/qdbsign/qdbsign" \
-  "$root/scripts/make-update" --program "$program" \
-  --plugin "$build/tools/update-archive/qdbarchive.dll" --database "$demo/database" \
-  --qdb 12AB35-01 --setup 1110 --key "$key" -o "$archive"
+QDBUPD_QDBPACK="$qdbupd_build_qdbpack" QDBUPD_QDBSIGN="$qdbupd_build_qdbsign" \
+  "$root/scripts/make-update" --program "$program" --plugin "$qdbupd_build_plugin" \
+  --database "$demo/database" --qdb 12AB35-01 --setup 1110 --key "$key" -o "$archive"
 echo
 folder="$(windows "$demo")\\Pelnor 4"
 qdbupd_write_registry "$demo/registry.reg" "$folder" ed_alpha
@@ -73,9 +70,7 @@ qdbupd_xvfb_pid=""
 trap 'qdbupd_stop_wine_server "$prefix"; [ -n "$qdbupd_xvfb_pid" ] && kill $qdbupd_xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
 qdbupd_start_display "$work"
 qdbupd_stop_wine_server "$prefix"
-tool() { "$wine_run" --prefix "$prefix" --like "$program" "$@" >/dev/null 2>&1; }
-tool reg.exe delete 'HKLM\Software\Brantel Software' /f || true
-tool reg.exe import "$(windows "$demo")\\registry.reg"
+qdbupd_import_registry "$wine_run" "$prefix" "$program" "$demo/registry.reg"
 qdbupd_prepare_box_prefix "$wine_run" "$prefix" "$program"
 
 # show PICTURE LOCALE ARGS...: one run of the archive; its box saved as
@@ -90,11 +85,7 @@ show() {
   sleep 1  # mapped is not yet painted
   import -window "$window" "$picture"
   echo "message box: $(xdotool getwindowname "$window") (screenshot $picture)"
-  xdotool windowfocus --sync "$window" key Return
-  set +e
-  wait "$pid"
-  code=$?
-  set -e
+  qdbupd_press_ok "$window" "$pid" && code=0 || code=$?
   echo "exit code: $code"
 }
 

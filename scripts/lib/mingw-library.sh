@@ -1,7 +1,7 @@
 # What scripts/build-cryptopp-mingw and scripts/build-zstd-mingw share: a
 # static library built for Windows (mingw-w64, posix threads) from Debian's
 # own source package, once, into a cache folder outside the source tree.
-# Sourced after deps.sh.
+# Sourced after deps.sh and machines.sh.
 #
 #   QDBUPD_MINGW_HOST  i686-w64-mingw32 (default, the deliverable's) or
 #                      x86_64-w64-mingw32
@@ -22,11 +22,9 @@ qdbupd_mingw_library() {
   local package="$1" name="$2" dest_variable="$3" check="$4" build="$5"
   local host flavour compiler_package version dest parent work src start
   host="${QDBUPD_MINGW_HOST:-i686-w64-mingw32}"
-  case "$host" in
-    i686-w64-mingw32) compiler_package=g++-mingw-w64-i686-posix; flavour="" ;;
-    x86_64-w64-mingw32) compiler_package=g++-mingw-w64-x86-64-posix; flavour="x86_64-" ;;
-    *) echo "$name: unknown QDBUPD_MINGW_HOST $host" >&2; return 2 ;;
-  esac
+  compiler_package="$(qdbupd_machine host "$host" compiler)" ||
+    { echo "$name: unknown QDBUPD_MINGW_HOST $host" >&2; return 2; }
+  flavour="$(qdbupd_machine host "$host" cache)"
   qdbupd_apt_install "$compiler_package" dpkg-dev >&2
   qdbupd_deb_sources "$package" || return 1
 

@@ -1,5 +1,12 @@
-# A sample installation's registry file, for the demos, the benchmarks and
-# the tests that run the program as a user would.  Sourced.
+# The sample installation of the demos, the benchmarks and the shell tests:
+# its registry file (and its import into a wine prefix), its program folder
+# with the setup folder (setup.ini at QDB 12AB34-01 and setup build 1110,
+# the setup library) and a database file.  Sourced.
+
+# The product's keys below HKEY_LOCAL_MACHINE, as the program reads them
+# (src/install/installation.h).
+qdbupd_maker_key='Software\Brantel Software'
+qdbupd_product_key="$qdbupd_maker_key"'\Pelnor'
 
 # qdbupd_write_registry FILE FOLDER [PRODUCT] [OEM]: FILE becomes a registry
 # file as "reg export" writes it: the product's key (the OEM's when OEM is
@@ -7,13 +14,47 @@
 # empty) and setup build 1110.
 qdbupd_write_registry() {
   local file="$1" folder="$2" product="${3:-}" oem="${4:-}"
-  local key='Pelnor\4.0'
-  [ -z "$oem" ] || key="Pelnor\\$oem\\4.0"
+  local key="$qdbupd_product_key\\4.0"
+  [ -z "$oem" ] || key="$qdbupd_product_key\\$oem\\4.0"
   {
     printf 'Windows Registry Editor Version 5.00\r\n\r\n'
-    printf '[HKEY_LOCAL_MACHINE\\Software\\Brantel Software\\%s]\r\n' "$key"
+    printf '[HKEY_LOCAL_MACHINE\\%s]\r\n' "$key"
     printf '"Pelnor4ProgramFolder"="%s"\r\n' "${folder//\\/\\\\}"
     [ -z "$product" ] || printf '"Product"="%s"\r\n' "$product"
     printf '"SetupVersion"=dword:00000456\r\n'
   } >"$file"
+}
+
+# qdbupd_import_registry WINE_RUN PREFIX PROGRAM FILE: the wine prefix
+# PREFIX (of the Windows program PROGRAM's machine) holds the installation
+# of the registry file FILE (a host path) and no other: the maker's key
+# goes first.  Without FILE, no installation at all.
+qdbupd_import_registry() {
+  local wine_run="$1" prefix="$2" program="$3" file="${4:-}"
+  # A missing key is no failure; reg.exe answers 1 for it.
+  "$wine_run" --prefix "$prefix" --like "$program" \
+    reg.exe delete "HKLM\\$qdbupd_maker_key" /f >/dev/null 2>&1 || true
+  [ -z "$file" ] ||
+    "$wine_run" --prefix "$prefix" --like "$program" reg.exe import "Z:${file//\//\\}" \
+      >/dev/null 2>&1
+}
+
+# qdbupd_write_setup_ini FOLDER: the program folder FOLDER's setup.ini
+# names QDB 12AB34-01 and setup build 1110.
+qdbupd_write_setup_ini() {
+  printf '[Parts]\r\npart.qdb=qdb-12AB3401\r\npart.setup=setup-00000456\r\n' \
+    >"$1/setup/setup.ini"
+}
+
+# qdbupd_write_installation FOLDER [LIBRARY]: FOLDER becomes a fresh
+# program folder at QDB 12AB34-01 and setup build 1110: setup/setup.ini,
+# qdb/main.qdb, and the setup library LIBRARY as setup/instcore.dll unless
+# LIBRARY is empty.
+qdbupd_write_installation() {
+  local folder="$1" library="${2:-}"
+  rm -rf "$folder"
+  mkdir -p "$folder/setup" "$folder/qdb"
+  qdbupd_write_setup_ini "$folder"
+  echo "QDB database 12AB34-01" >"$folder/qdb/main.qdb"
+  [ -z "$library" ] || cp "$library" "$folder/setup/instcore.dll"
 }

@@ -70,3 +70,12 @@ qdbupd_find_window() {
   done
   echo "$window"
 }
+
+# qdbupd_press_ok WINDOW PID: OK pressed on the box WINDOW of the run PID (a
+# child of this shell), which must then end within 60 s.  Returns the run's
+# exit code; 124 when it still runs.
+qdbupd_press_ok() {
+  xdotool windowfocus --sync "$1" key Return
+  timeout 60 tail --pid="$2" -f /dev/null || return 124
+  wait "$2"
+}

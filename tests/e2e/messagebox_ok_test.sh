@@ -29,6 +29,8 @@ done
 
 # shellcheck source=../../scripts/lib/wine-display.sh
 source "$(dirname "$0")/../../scripts/lib/wine-display.sh"
+source "$(dirname "$0")/../../scripts/lib/sample-installation.sh"
+source "$(dirname "$0")/../../scripts/lib/file-bytes.sh"
 
 work="$(mktemp -d)"
 qdbupd_xvfb_pid=""
@@ -50,11 +52,8 @@ qdbupd_start_display "$work" || fail "Xvfb did not start"
 # The prefix is this test's alone (see wine-display.sh).
 qdbupd_stop_wine_server "$prefix"
 
-tool() {
-  "$wine_run" --prefix "$prefix" --like "$program" "$@" >/dev/null 2>&1
-}
-# No installation; a missing key is fine.
-tool reg.exe delete 'HKLM\Software\Brantel Software' /f
+# No installation.
+qdbupd_import_registry "$wine_run" "$prefix" "$program"
 qdbupd_prepare_box_prefix "$wine_run" "$prefix" "$program" ||
   fail "cannot set up the wine prefix $prefix"
 
@@ -84,16 +83,9 @@ press_ok() {
       "$screenshots/screenshot-not-installed-$language.png" ||
       fail "/lang $language: no screenshot"
   fi
-  xdotool windowfocus --sync "$window" key Return
-
-  for _ in $(seq 300); do
-    kill -0 "$program_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$program_pid" 2>/dev/null &&
-    fail "/lang $language: still running after OK was pressed"
-  wait "$program_pid"
+  qdbupd_press_ok "$window" "$program_pid"
   code=$?
+  [ "$code" -ne 124 ] || fail "/lang $language: still running after OK was pressed"
   program_pid=""
   [ "$code" -eq "$want" ] || fail "/lang $language: exit code $code, want $want"
   echo "ok: $(basename "$run") /lang $language $*: box \"$title\", OK pressed, exit code $want"
@@ -110,8 +102,5 @@ cp "$program" "$tampered"
 # One letter of a text that the program reads only after it verified
 # itself, so that the copy still starts and reaches its check.
 offset=$(grep -obaF Pelnor4ProgramFolder "$tampered" | head -n 1 | cut -d: -f1)
-[ -n "$offset" ] || fail "no text to change in $program"
-byte=$(od -An -tu1 -j "$offset" -N1 "$tampered" | tr -d ' ')
-printf "$(printf '\\%03o' $(( (byte + 1) % 256 )))" |
-  dd of="$tampered" bs=1 seek="$offset" conv=notrunc status=none
+[ -n "$offset" ] && qdbupd_flip_byte "$tampered" "$offset" || fail "no text to change in $program"
 press_ok cze Error "" 2 "$tampered" /silent

@@ -7,21 +7,23 @@
 # passing unseen.  Faults are real: a full and a read-only temporary folder
 # (tmpfs mounts: the test runs as root), runs killed by their process ids.
 #
-#   update_archive_test.sh WINE_RUN PREFIX QDBUPD_EXE PLUGIN_DLL INSTCORE_DLL QDBPACK QDBSIGN KEY \
-#                          DLL_PROBE PLANTED_DLL
+#   update_archive_test.sh WINE_RUN PREFIX BUILD DLL_PROBE PLANTED_DLL
 #
 # PREFIX is a wine prefix for this test alone: its server is stopped before
-# and after.  KEY is the key the program was signed with.
+# and after.  BUILD is the Windows build tree: its build-paths.sh names the
+# program, the plug-in, the reference setup library, the release tools and
+# the key the program was signed with.  Every name the archive's parts
+# share comes from tools/update-archive/archive-names.sh, so that a rename
+# there is tested here as it stands.
 # Exit code 77 (skipped) when a tool is missing.
 
 set -uo pipefail
 
-[ $# -eq 10 ] || {
-  echo "usage: $0 WINE_RUN PREFIX QDBUPD_EXE PLUGIN_DLL INSTCORE_DLL QDBPACK QDBSIGN KEY DLL_PROBE PLANTED_DLL" >&2
+[ $# -eq 5 ] || {
+  echo "usage: $0 WINE_RUN PREFIX BUILD DLL_PROBE PLANTED_DLL" >&2
   exit 2
 }
-wine_run="$1" prefix="$2" program="$3" plugin="$4" instcore="$5" key="$8" probe="$9" planted="${10}"
-export QDBUPD_QDBPACK="$6" QDBUPD_QDBSIGN="$7"
+wine_run="$1" prefix="$2" build="$3" probe="$4" planted="$5"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 
 for tool in Xvfb xdotool makensis 7zz osslsigncode openssl; do
@@ -31,6 +33,13 @@ done
 source "$root/scripts/lib/wine-display.sh"
 source "$root/scripts/lib/release-tools.sh"
 source "$root/scripts/lib/sample-installation.sh"
+source "$root/scripts/lib/file-bytes.sh"
+qdbupd_build_paths "$build" || exit 1
+program="$qdbupd_build_program" plugin="$qdbupd_build_plugin" instcore="$qdbupd_build_instcore"
+key="$qdbupd_build_signing_key"
+export QDBUPD_QDBPACK="$qdbupd_build_qdbpack" QDBUPD_QDBSIGN="$qdbupd_build_qdbsign"
+# The program as it lies in the archive and in the storage folder.
+program_file="$qdbupd_archive_program" packed="$qdbupd_archive_packed_folder"
 
 work="$(mktemp -d)"
 qdbupd_xvfb_pid=""
@@ -81,11 +90,11 @@ ok "make-update: $(cat "$work/make.log"); a second run gives the same bytes"
 7zz l -slt "$archive" >"$work/listing" || fail "7-Zip cannot list the archive"
 methods="$(sed -n 's/^Method = //p' "$work/listing" | sort -u)"
 [ "$methods" = Copy ] || fail "NSIS compresses something: $methods"
-for name in qdb/packed.qdb packed/qdb/signatures.qdb packed/qdbupd.exe qdb/main.qdb; do
+for name in qdb/packed.qdb "$packed/qdb/signatures.qdb" "$packed/$program_file" qdb/main.qdb; do
   grep -qx "Path = \$_0_/$name" "$work/listing" ||
     fail "the archive lacks $name: $(sed -n 's/^Path = //p' "$work/listing" | paste -sd ' ')"
 done
-ok "packing: signature text and program packed with zstd, already compressed data and small files stored"
+ok "packing: signature text and program packed with zstd (in $packed), already compressed data and small files stored"
 
 # Bad input: a clear message, exit 1, and no file left behind.
 cp "$instcore" "$work/unsigned.exe"
@@ -124,18 +133,13 @@ EOF
 # --- the sample installation ----------------------------------------------
 windows_path() { echo "Z:${1//\//\\}"; }
 install_dir="$drive_c/Pelnor 4"
-# install [OEM]: a fresh installation at QDB 12AB34-01, setup build 1110,
-# under the product's key (or the OEM's).
+# install [OEM]: a fresh sample installation under the product's key (or
+# the OEM's).
 install() {
-  rm -rf "$install_dir"
-  mkdir -p "$install_dir/setup" "$install_dir/qdb"
-  printf '[Parts]\r\npart.qdb=qdb-12AB3401\r\npart.setup=setup-00000456\r\n' \
-    >"$install_dir/setup/setup.ini"
-  echo "QDB database 12AB34-01" >"$install_dir/qdb/main.qdb"
-  cp "$instcore" "$install_dir/setup/instcore.dll"
+  qdbupd_write_installation "$install_dir" "$instcore"
   qdbupd_write_registry "$work/install.reg" 'C:\Pelnor 4' ed_beta "${1:-}"
-  tool reg.exe delete 'HKLM\Software\Brantel Software' /f
-  tool reg.exe import "$(windows_path "$work/install.reg")" || fail "cannot import the registry"
+  qdbupd_import_registry "$wine_run" "$prefix" "$program" "$work/install.reg" ||
+    fail "cannot import the registry"
   cp "$install_dir/setup/setup.ini" "$work/setup.ini.before"
 }
 updated() {
@@ -211,10 +215,9 @@ box_run() {
     kill "$pid" 2>/dev/null
     fail "$(basename "$run_archive") $*: no box titled \"$title\""
   fi
-  xdotool windowfocus --sync "$window" key Return
-  timeout 60 tail --pid="$pid" -f /dev/null || fail "$(basename "$run_archive") $*: still running after OK"
-  wait "$pid"
+  qdbupd_press_ok "$window" "$pid"
   code=$?
+  [ "$code" -ne 124 ] || fail "$(basename "$run_archive") $*: still running after OK"
   [ "$code" -eq "$want" ] || fail "$(basename "$run_archive") $*: exit $code, want $want"
 }
 
@@ -248,18 +251,10 @@ for temp in 'C:\temp with spaces\user one' 'C:\users\Юзер\Temp' "$(long_temp
 done
 use_temp 'C:\users\Public\Temp'
 
-# flip FILE OFFSET: the byte at OFFSET becomes its complement, so it surely
-# changes.
-flip() {
-  local byte
-  byte=$(od -An -tu1 -j "$2" -N1 "$1" | tr -d ' ')
-  printf "$(printf '\\%03o' $((255 - byte)))" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
-}
-
 # A damaged or truncated archive runs nothing and changes nothing.
 size=$(stat -c %s "$archive")
 cp "$archive" "$work/damaged.exe"
-flip "$work/damaged.exe" $((size / 2))
+qdbupd_flip_byte "$work/damaged.exe" $((size / 2))
 head -c $((size * 2 / 3)) "$archive" >"$work/truncated.exe"
 install
 for args in "damaged.exe /silent" "damaged.exe /silent /NCRC" "damaged.exe /NCRC" "truncated.exe /silent"; do
@@ -280,13 +275,16 @@ rebuild() {
 # store PAYLOAD OUT [VERSION]: the same, of PAYLOAD as it is: what lies in
 # its packed folder is packed, the rest stored.
 store() {
-  qdbupd_pack_archive "$1" "$program" "$plugin" "${3:-12AB35-01}" "$2" 2>"$work/makensis.log" ||
+  local version="${3:-12AB35-01}"
+  qdbupd_pack_archive "$1" "$program" "$plugin" "$version" \
+    "$(qdbupd_qdb_version "$QDBUPD_QDBPACK" "$version" 3)" "$2" 2>"$work/makensis.log" ||
     fail "cannot build $(basename "$2"): $(cat "$work/makensis.log")"
 }
 mkdir "$work/unpacked"
 payload="$(qdbupd_unpack_archive "$archive" "$work/unpacked" 2>"$work/unpack.err")" ||
   fail "$(cat "$work/unpack.err")"
-cmp -s "$payload/qdbupd.exe" "$program" && cmp -s "$payload/qdb/signatures.qdb" "$work/db/signatures.qdb" ||
+cmp -s "$payload/$program_file" "$program" &&
+  cmp -s "$payload/qdb/signatures.qdb" "$work/db/signatures.qdb" ||
   fail "the archive's packed files decode to other bytes"
 
 # --- when the archive cannot run the program -----------------------------------
@@ -294,7 +292,7 @@ cmp -s "$payload/qdbupd.exe" "$program" && cmp -s "$payload/qdb/signatures.qdb" 
 # the program's language; with /silent nothing.  Exit code 2 either way,
 # and nothing changes.
 cp -R "$payload" "$work/without"
-rm "$work/without/qdbupd.exe"
+rm "$work/without/$program_file"
 rebuild "$work/without" "$work/without.exe"
 install
 box_run 2 Error "$work/without.exe"
@@ -308,8 +306,8 @@ ok "an archive without its program: box \"Error\" with outcome 2's text (\"Chyba
 # was made so), the program stored beside it: exit 2, the box, nothing
 # changed, nothing left in TEMP (run checks that).
 cp -R "$payload" "$work/undecodable"
-mkdir -p "$work/undecodable/packed/qdb"
-head -c 5000 "$work/db/packed.qdb" >"$work/undecodable/packed/qdb/extra.qdb"
+mkdir -p "$work/undecodable/$packed/qdb"
+head -c 5000 "$work/db/packed.qdb" >"$work/undecodable/$packed/qdb/extra.qdb"
 store "$work/undecodable" "$work/undecodable.exe"
 box_run 2 Error "$work/undecodable.exe"
 [ "$(box_text)" = "$broken_text" ] || fail "an archive whose packed file does not decode says: $(box_text)"
@@ -340,8 +338,8 @@ ok "no room in TEMP: box \"Error\" with outcome 2's text (\"Chyba\", in Czech, w
 # few bytes of zstd data does not.  The program is stored, so that only
 # the decoding can fail.
 cp -R "$payload" "$work/roomy"
-mkdir -p "$work/roomy/packed/qdb"
-head -c 4000000 /dev/zero | zstd -q -c >"$work/roomy/packed/qdb/daily.qdb" ||
+mkdir -p "$work/roomy/$packed/qdb"
+head -c 4000000 /dev/zero | zstd -q -c >"$work/roomy/$packed/qdb/daily.qdb" ||
   fail "zstd cannot pack the test's file"
 store "$work/roomy" "$work/roomy.exe"
 mount_temp "size=$(( $(stat -c %s "$work/roomy.exe") / 1024 + 1024 ))k"
@@ -388,14 +386,15 @@ first=$!
 window="$(qdbupd_find_window Message "$first")"
 [ -n "$window" ] || { kill "$first"; fail "a run by hand shows no box"; }
 live="$(find "$temp_dir" -mindepth 1 -maxdepth 1 | sort)"
-[ -f "$(find "$temp_dir" -maxdepth 2 -name qdbupd.exe | head -n 1)" ] ||
+[ -f "$(find "$temp_dir" -maxdepth 2 -name "$program_file" | head -n 1)" ] ||
   fail "no storage folder while the program runs: $live"
 run 1 "$archive" /silent
 [ "$(find "$temp_dir" -mindepth 1 -maxdepth 1 | sort)" = "$live" ] ||
   fail "a second run touched the live run's files: $live"
 # The archive by its path, the program by its storage folder's name.
 archive_pids="$(pgrep -f "$archive" | paste -sd ' ')"
-program_pids="$(pgrep -f 'qdbupdate-[0-9A-F]{8}.qdbupd\.exe' | paste -sd ' ')"
+program_pids="$(pgrep -f "${qdbupd_archive_storage_prefix//./\\.}[0-9A-F]{8}.${program_file//./\\.}" |
+                paste -sd ' ')"
 [ -n "$archive_pids" ] && [ -n "$program_pids" ] ||
   fail "cannot find the processes of the run to kill: archive '$archive_pids', program '$program_pids'"
 # shellcheck disable=SC2086
@@ -403,9 +402,9 @@ kill -9 $archive_pids $program_pids
 wait "$first"
 live=""
 killed_left="$(left_over | xargs -n1 basename | sort | paste -sd ' ')"
-[[ "$killed_left" =~ ^ns[a-z][0-9a-f]{1,4}\.tmp\ qdbupdate-[0-9A-F]{8}$ ]] ||
+[[ "$killed_left" =~ ^ns[a-z][0-9a-f]{1,4}\.tmp\ ${qdbupd_archive_storage_prefix}[0-9A-F]{8}$ ]] ||
   fail "a killed run should leave its folder and its plug-in folder, not: $killed_left"
-[ -f "$(find "$temp_dir" -maxdepth 2 -name qdbarchive.dll | head -n 1)" ] ||
+[ -f "$(find "$temp_dir" -maxdepth 2 -name "$qdbupd_archive_plugin" | head -n 1)" ] ||
   fail "the killed run's plug-in folder holds no plug-in"
 # A plug-in folder younger than 10 s may be a live run's that is about to
 # load its plug-in.
@@ -513,14 +512,14 @@ ok "the archive's manifest: administrator, Vista to Windows 11, Common Controls 
   --qdb 12AB35-01 --setup 1110 -o "$work/other-update.exe" >/dev/null 2>&1 ||
   fail "make-update without --key"
 cp -R "$payload" "$work/altered"
-flip "$work/altered/prod-ed_beta.qdu" 40
+qdbupd_flip_byte "$work/altered/prod-ed_beta.qdu" 40
 rebuild "$work/altered" "$work/altered.exe"
 rebuild "$payload" "$work/misnamed.exe" 12AB36-01
-for bad in "other-update.exe|qdbupd.exe" "altered.exe|prod-ed_beta.qdu" \
+for bad in "other-update.exe|$program_file" "altered.exe|prod-ed_beta.qdu" \
            "misnamed.exe|version information"; do
   "$root/scripts/check-update" "$work/${bad%|*}" --key "$key" >"$work/check.log" 2>&1
   code=$?
-  [ "$code" -eq 1 ] && grep -q "^FAIL: ${bad#*|}" "$work/check.log" ||
+  [ "$code" -eq 1 ] && grep -qF "FAIL: ${bad#*|}" "$work/check.log" ||
     fail "check-update on ${bad%|*}: exit $code, $(cat "$work/check.log")"
   ok "check-update refuses ${bad%|*}: $(grep -m1 '^FAIL' "$work/check.log")"
 done

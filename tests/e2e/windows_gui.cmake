@@ -25,10 +25,7 @@ set_tests_properties(e2e_authenticode PROPERTIES
 add_test(NAME e2e_update_archive
   COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/update_archive_test.sh"
           "${PROJECT_SOURCE_DIR}/cmake/wine-run"
-          "${CMAKE_BINARY_DIR}/wineprefix-archive"
-          "$<TARGET_FILE:qdbupd>" "$<TARGET_FILE:qdbarchive>" "$<TARGET_FILE:instcore>"
-          "${QDBUPD_QDBPACK}" "${QDBUPD_QDBSIGN}"
-          "${QDBUPD_SIGNING_KEY_FILE}"
+          "${CMAKE_BINARY_DIR}/wineprefix-archive" "${CMAKE_BINARY_DIR}"
           "$<TARGET_FILE:dll_probe>" "$<TARGET_FILE:planted_dll>")
 set_tests_properties(e2e_update_archive PROPERTIES
   LABELS "e2e;gui" TIMEOUT 900 SKIP_RETURN_CODE 77)

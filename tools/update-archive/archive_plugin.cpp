@@ -1,15 +1,16 @@
-// qdbarchive.dll: the update archive's own NSIS plug-in, built from the
+// The update archive's own NSIS plug-in (kPluginFile), built from the
 // program's sources so that the archive makes its folder and reports a
-// failure by the program's own rules, texts and language choice.
+// failure by the program's own rules, texts and language choice.  It links
+// the program's command line and report, not the stages of a run.
 //
-//   qdbarchive::MakeStorage TEMP FALLBACK LONGEST   pushes the new storage
-//       folder (storage_folder.h), or "" when none can be made
-//   qdbarchive::Unpack PACKED STORAGE   decodes the files that NSIS
-//       unpacked into PACKED into their places in STORAGE
-//       (packed_files.h); pushes "ok", or "" when one cannot be decoded
-//   qdbarchive::ShowBroken TAIL   shows PackageBroken's message as qdbupd
-//       would with the command tail TAIL: not with /silent, in the language
-//       of /lang or else the user's
+//   MakeStorage TEMP FALLBACK LONGEST   pushes the new storage folder
+//       (storage_folder.h), or "" when none can be made
+//   Unpack PACKED STORAGE   decodes the files that NSIS unpacked into
+//       PACKED into their places in STORAGE (packed_files.h); pushes "ok",
+//       or "" when one cannot be decoded
+//   ShowBroken TAIL   shows PackageBroken's message as qdbupd would with
+//       the command tail TAIL: not with /silent, in the language of /lang
+//       or else the user's; pushes the outcome, the archive's exit code
 //
 // The archive calls MakeStorage before it unpacks anything, so the plug-in
 // is on the disk before the payload can fill it.
@@ -22,6 +23,8 @@
 #include <vector>
 
 #include "ansi_text.h"
+#include "archive_names.h"
+#include "base/outcome_code.h"
 #include "packed_files.h"
 #include "platform/platform.h"
 #include "run/broken_update.h"
@@ -55,12 +58,10 @@ HMODULE ThisModule() {
 // ends: the loaded file marks the plug-in folder as a live run's.
 UINT_PTR StayLoaded(enum NSPIM) { return 0; }
 
-}  // namespace
+static_assert(qdbupd::update_archive::kBrokenExitCode == qdbupd::PackageBroken,
+              "an archive that cannot run the program ends as the program's PackageBroken");
 
-// The plug-in's own entry, which has nothing to do.  Defined here so that
-// the linker does not take one from a library on the link line (Crypto++
-// carries a DllMain of its own).
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
+}  // namespace
 
 extern "C" __declspec(dllexport) void __cdecl MakeStorage(HWND, int stringSize, wchar_t* variables,
                                                           stack_t** stackTop,
@@ -102,6 +103,7 @@ extern "C" __declspec(dllexport) void __cdecl ShowBroken(HWND, int stringSize, w
   } catch (...) {
     tail.clear();
   }
-  (void)qdbupd::ReportBrokenUpdate(reinterpret_cast<qdbupd::platform::ModuleHandle>(ThisModule()),
-                                   tail.c_str());
+  const int outcome = qdbupd::ReportBrokenUpdate(
+      reinterpret_cast<qdbupd::platform::ModuleHandle>(ThisModule()), tail.c_str());
+  pushstring(std::to_wstring(outcome).c_str());
 }

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "win32_files.h"
+
 namespace qdbupd::update_archive {
 
 namespace {
@@ -13,15 +15,6 @@ namespace {
 // Reads and writes in pieces of this size: the memory a decode takes stays
 // the same whatever the size of the file (besides zstd's window).
 constexpr DWORD kPieceBytes = 1 << 20;
-
-struct HandleCloser {
-  void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-using UniqueHandle = std::unique_ptr<void, HandleCloser>;
-
-UniqueHandle OpenHandle(HANDLE handle) {
-  return UniqueHandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
-}
 
 struct DecoderFreer {
   void operator()(ZSTD_DCtx* decoder) const { ZSTD_freeDCtx(decoder); }
@@ -41,18 +34,18 @@ bool WriteAll(HANDLE file, const char* data, size_t size) {
 
 // Decodes the zstd data in from into a new file to.
 bool DecodeFile(const std::wstring& from, const std::wstring& to) {
-  const UniqueHandle in =
-      OpenHandle(CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  const UniqueHandle in(
+      CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   BY_HANDLE_FILE_INFORMATION information{};
-  if (!in || !GetFileInformationByHandle(in.get(), &information) ||
+  if (!in.valid() || !GetFileInformationByHandle(in.get(), &information) ||
       (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     return false;
   }
-  const UniqueHandle out = OpenHandle(CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  const UniqueHandle out(CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
   const std::unique_ptr<ZSTD_DCtx, DecoderFreer> decoder(ZSTD_createDCtx());
-  if (!out || !decoder) return false;
+  if (!out.valid() || !decoder) return false;
   std::vector<char> input(kPieceBytes);
   std::vector<char> output(kPieceBytes);
   // Zero once a frame has ended; an input that stops inside a frame is cut.
@@ -85,10 +78,6 @@ bool DecodeFile(const std::wstring& from, const std::wstring& to) {
   return any;
 }
 
-struct SearchCloser {
-  void operator()(HANDLE search) const { FindClose(search); }
-};
-
 // Decodes what lies below packed\relative into target\relative, folder by
 // folder.  Removing what was decoded is a courtesy: the folder goes with the
 // storage folder anyway, and a scanner holding a file open may keep its
@@ -96,15 +85,8 @@ struct SearchCloser {
 bool UnpackFolder(const std::wstring& packed, const std::wstring& target,
                   const std::wstring& relative) {
   const std::wstring from = relative.empty() ? packed : packed + L"\\" + relative;
-  WIN32_FIND_DATAW found;
-  const std::unique_ptr<void, SearchCloser> search([&] {
-    HANDLE handle = FindFirstFileW((from + L"\\*").c_str(), &found);
-    return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
-  }());
-  if (!search) return false;
-  do {
+  return VisitFolder(from, [&](const WIN32_FIND_DATAW& found) {
     const std::wstring name = found.cFileName;
-    if (name == L"." || name == L"..") continue;
     const std::wstring path = relative.empty() ? name : relative + L"\\" + name;
     const std::wstring source = packed + L"\\" + path;
     if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return false;
@@ -119,8 +101,8 @@ bool UnpackFolder(const std::wstring& packed, const std::wstring& target,
       if (!DecodeFile(source, target + L"\\" + path)) return false;
       DeleteFileW(source.c_str());
     }
-  } while (FindNextFileW(search.get(), &found));
-  return GetLastError() == ERROR_NO_MORE_FILES;
+    return true;
+  });
 }
 
 }  // namespace

@@ -8,9 +8,12 @@
 #include <cwchar>
 #include <cwctype>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "ansi_text.h"
+#include "archive_names.h"
+#include "win32_files.h"
 
 namespace qdbupd::update_archive {
 
@@ -18,7 +21,19 @@ namespace {
 
 constexpr size_t kNumberDigits = 8;
 constexpr int kNamesTried = 100;
-constexpr wchar_t kProgramFile[] = L"qdbupd.exe";
+// The characters of a text constant, its NUL not counted.
+template <size_t N>
+constexpr size_t Length(const wchar_t (&)[N]) {
+  return N - 1;
+}
+
+// NSIS's plug-in folder: "ns", a letter, what GetTempFileName adds to a
+// prefix (hexadecimal digits, ".tmp"), and at most as long as
+// kNsisPluginFolder.
+constexpr wchar_t kPluginFolderPrefix[] = L"ns";
+constexpr wchar_t kPluginFolderSuffix[] = L".tmp";
+constexpr size_t kPluginFolderDigits =
+    Length(kNsisPluginFolder) - Length(kPluginFolderPrefix) - 1 - Length(kPluginFolderSuffix);
 // NSIS unpacks the plug-in into its folder a moment before it loads it: a
 // younger folder may be a live run's still.
 constexpr uint64_t kPluginFolderAge = 10;
@@ -51,14 +66,15 @@ bool IsNumberedName(const std::wstring& name, const std::wstring& prefix, size_t
 
 // The name of a storage folder (suffix empty) or of its lock.
 bool IsStorageName(const std::wstring& name, const std::wstring& suffix) {
-  return IsNumberedName(name, kFolderPrefix, kNumberDigits, kNumberDigits, suffix);
+  return IsNumberedName(name, kStoragePrefix, kNumberDigits, kNumberDigits, suffix);
 }
 
-// The name NSIS gives its plug-in folder: "ns", a letter, and what
-// GetTempFileName adds to a prefix (hexadecimal digits, ".tmp").
+// The name NSIS gives its plug-in folder (kPluginFolderPrefix).
 bool IsPluginFolderName(const std::wstring& name) {
-  return name.size() > 3 && name.compare(0, 2, L"ns") == 0 && std::iswlower(name[2]) &&
-         IsNumberedName(name.substr(3), L"", 1, 4, L".tmp");
+  const size_t prefix = Length(kPluginFolderPrefix);
+  return name.size() > prefix + 1 && name.compare(0, prefix, kPluginFolderPrefix) == 0 &&
+         std::iswlower(name[prefix]) &&
+         IsNumberedName(name.substr(prefix + 1), L"", 1, kPluginFolderDigits, kPluginFolderSuffix);
 }
 
 // Deletes a lock that no run holds, and says whether it is gone: the
@@ -68,9 +84,9 @@ bool DeleteLockUnlessHeld(const std::wstring& lock) {
 }
 
 // Opens a new lock file, unshared and deleted when its handle closes.
-HANDLE CreateLock(const std::wstring& path) {
-  return CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+UniqueHandle CreateLock(const std::wstring& path) {
+  return UniqueHandle(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
 }
 
 bool CreatePrivateFolder(const std::wstring& path) {
@@ -93,10 +109,10 @@ bool NameTaken(DWORD error) {
 }
 
 // A new storage folder below base with its lock held; the folder is empty
-// and lock is INVALID_HANDLE_VALUE when none could be made.
+// and the lock invalid when none could be made.
 struct NewFolder {
   std::wstring folder;
-  HANDLE lock = INVALID_HANDLE_VALUE;
+  UniqueHandle lock;
 };
 
 NewFolder MakeFolderBelow(const std::wstring& base) {
@@ -106,18 +122,16 @@ NewFolder MakeFolderBelow(const std::wstring& base) {
   for (int attempt = 0; attempt < kNamesTried; ++attempt, ++number) {
     wchar_t digits[kNumberDigits + 1];
     std::swprintf(digits, kNumberDigits + 1, L"%08X", number);
-    const std::wstring folder = base + L"\\" + kFolderPrefix + digits;
-    HANDLE lock = CreateLock(folder + kLockSuffix);
+    const std::wstring folder = base + L"\\" + kStoragePrefix + digits;
+    UniqueHandle lock = CreateLock(folder + kLockSuffix);
     // A name that is taken, or still being deleted (access denied), gives
     // way to the next; any other failure ends the search.
-    if (lock == INVALID_HANDLE_VALUE) {
+    if (!lock.valid()) {
       if (NameTaken(GetLastError())) continue;
       return {};
     }
-    if (CreatePrivateFolder(folder)) return {folder, lock};
-    const DWORD error = GetLastError();
-    CloseHandle(lock);
-    if (!NameTaken(error)) return {};
+    if (CreatePrivateFolder(folder)) return {folder, std::move(lock)};
+    if (!NameTaken(GetLastError())) return {};
   }
   return {};
 }
@@ -125,39 +139,32 @@ NewFolder MakeFolderBelow(const std::wstring& base) {
 // Opens folder itself, not what a link in its place points to, and keeps
 // everyone from renaming or deleting it while the handle is open: while it
 // is held, a path through it names what it named when it was opened.
-// INVALID_HANDLE_VALUE when folder cannot be opened or is a link.
-HANDLE HoldFolder(const std::wstring& folder) {
-  HANDLE handle = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+// Invalid when folder cannot be opened or is a link.
+UniqueHandle HoldFolder(const std::wstring& folder) {
+  UniqueHandle handle(CreateFileW(
+      folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   BY_HANDLE_FILE_INFORMATION information;
-  if (handle != INVALID_HANDLE_VALUE &&
-      (!GetFileInformationByHandle(handle, &information) ||
-       (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)) {
-    CloseHandle(handle);
-    return INVALID_HANDLE_VALUE;
+  if (handle.valid() && (!GetFileInformationByHandle(handle.get(), &information) ||
+                         (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)) {
+    return UniqueHandle();
   }
   return handle;
 }
 
 void RemoveTree(const std::wstring& folder);
 
-// Removes what a held folder holds.
+// Removes what a held folder holds, as far as it can.
 void RemoveContents(const std::wstring& folder) {
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::wstring name = found.cFileName;
-    if (name == L"." || name == L"..") continue;
-    const std::wstring path = folder + L"\\" + name;
+  (void)VisitFolder(folder, [&](const WIN32_FIND_DATAW& found) {
+    const std::wstring path = folder + L"\\" + found.cFileName;
     if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       RemoveTree(path);
     } else {
       DeleteFileW(path.c_str());  // a symbolic link goes, not its target
     }
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
+    return true;
+  });
 }
 
 // Removes folder and what it holds.  It runs elevated in folders that
@@ -166,10 +173,9 @@ void RemoveContents(const std::wstring& folder) {
 // is held while it is emptied, so that none can be swapped for a link
 // meanwhile.
 void RemoveTree(const std::wstring& folder) {
-  HANDLE held = HoldFolder(folder);
-  if (held != INVALID_HANDLE_VALUE) {
-    RemoveContents(folder);
-    CloseHandle(held);
+  {
+    const UniqueHandle held = HoldFolder(folder);
+    if (held.valid()) RemoveContents(folder);
   }
   RemoveDirectoryW(folder.c_str());  // a link in its place goes, not its target
 }
@@ -178,12 +184,14 @@ void RemoveTree(const std::wstring& folder) {
 // archive killed while its program goes on): a running program's file
 // cannot be deleted.
 void RemoveStorageFolder(const std::wstring& folder) {
-  HANDLE held = HoldFolder(folder);
-  if (held == INVALID_HANDLE_VALUE) return;
-  const std::wstring program = folder + L"\\" + kProgramFile;
-  const bool programGone = DeleteFileW(program.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
-  if (programGone) RemoveContents(folder);
-  CloseHandle(held);
+  bool programGone = false;
+  {
+    const UniqueHandle held = HoldFolder(folder);
+    if (!held.valid()) return;
+    const std::wstring program = folder + L"\\" + kProgramFile;
+    programGone = DeleteFileW(program.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+    if (programGone) RemoveContents(folder);
+  }
   if (programGone) RemoveDirectoryW(folder.c_str());
 }
 
@@ -211,30 +219,27 @@ bool OlderThan(const FILETIME& time, uint64_t seconds) {
 void RemoveAbandonedFolders(const std::wstring& base) {
   const std::wstring folder = Trimmed(base);
   if (folder.empty()) return;
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
-  do {
+  (void)VisitFolder(folder, [&](const WIN32_FIND_DATAW& found) {
     const std::wstring name = found.cFileName;
     const std::wstring path = folder + L"\\" + name;
-    if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) continue;  // never ours
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return true;  // never ours
     if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
       if (IsStorageName(name, kLockSuffix)) (void)DeleteLockUnlessHeld(path);  // no folder
     } else if (IsStorageName(name, L"")) {
       // Abandoned when no run holds its lock and no program runs from it
-      // (an archive killed while its qdbupd.exe goes on).
+      // (an archive killed while its program goes on).
       if (DeleteLockUnlessHeld(path + kLockSuffix)) RemoveStorageFolder(path);
     } else if (IsPluginFolderName(name) && OlderThan(found.ftCreationTime, kPluginFolderAge)) {
       RemovePluginFolder(path);
     }
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
+    return true;
+  });
 }
 
 bool FitsAnsiPaths(const std::wstring& folder, size_t longestRelative) {
   const std::string ansi = ToAnsi(folder);
   return !folder.empty() && FromAnsi(ansi) == folder &&
-         ansi.size() + 1 + longestRelative <= kLongestAnsiPath;
+         ansi.size() + 1 + longestRelative <= kPathLimit;
 }
 
 std::wstring MakeStorageFolder(const std::wstring& temp, const std::wstring& fallback,
@@ -250,11 +255,13 @@ std::wstring MakeStorageFolder(const std::wstring& temp, const std::wstring& fal
   }
   for (const std::wstring& base : bases) RemoveAbandonedFolders(base);
   for (const std::wstring& base : bases) {
-    const NewFolder made = MakeFolderBelow(base);
+    NewFolder made = MakeFolderBelow(base);
     if (made.folder.empty()) continue;
-    if (FitsAnsiPaths(made.folder, longestRelative)) return made.folder;  // the lock stays held
+    if (FitsAnsiPaths(made.folder, longestRelative)) {
+      (void)made.lock.release();  // held until the process ends
+      return made.folder;
+    }
     RemoveDirectoryW(made.folder.c_str());
-    CloseHandle(made.lock);
   }
   return L"";
 }

@@ -2,14 +2,14 @@
 // no other user, and named so that the next run of any update archive can
 // tell it and remove it when the run that made it was killed.
 //
-// Beside each folder, qdbupdate-XXXXXXXX, lies its lock,
-// qdbupdate-XXXXXXXX.lock: a file that the run holds open, unshared, until
-// it ends, and that the system deletes when it closes (also when the run is
+// Beside each folder, kStoragePrefix and eight hexadecimal digits, lies its
+// lock, the folder's name and kLockSuffix (archive_names.h): a file that the run holds open,
+// unshared, until it ends, and that the system deletes when it closes (also when the run is
 // killed).  A folder whose lock is gone, or can be deleted, belongs to no
 // live run.  The lock is made before the folder, so a live run's folder
 // always has its lock.
 //
-// NSIS unpacks the archive's plug-in, qdbarchive.dll, into a folder of its
+// NSIS unpacks the archive's plug-in, kPluginFile, into a folder of its
 // own beside it (ns, a letter, hexadecimal digits, .tmp), which a killed
 // run leaves behind as well.  A live run keeps the plug-in loaded, so its
 // file cannot be deleted; such a folder whose plug-in can be deleted is
@@ -26,15 +26,9 @@
 #include <cstddef>
 #include <string>
 
+#include "archive_names.h"
+
 namespace qdbupd::update_archive {
-
-constexpr wchar_t kFolderPrefix[] = L"qdbupdate-";
-constexpr wchar_t kLockSuffix[] = L".lock";
-constexpr wchar_t kPluginFile[] = L"qdbarchive.dll";
-
-// The program and the setup library name the storage folder's files with
-// ANSI paths of at most MAX_PATH - 1 bytes.
-constexpr size_t kLongestAnsiPath = 259;
 
 // Removes below base every storage folder whose run has ended, every lock
 // that no run holds, and every NSIS plug-in folder of an ended run.  The
@@ -43,7 +37,7 @@ void RemoveAbandonedFolders(const std::wstring& base);
 
 // True when folder converts to the ANSI code page and back unchanged, and
 // folder + "\" + a relative path of longestRelative bytes is an ANSI path
-// of at most kLongestAnsiPath bytes.
+// of at most kPathLimit bytes.
 bool FitsAnsiPaths(const std::wstring& folder, size_t longestRelative);
 
 // A new storage folder for files whose longest relative path has

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/little_endian.h"
+#include "platform/platform.h"
 #include "platform/unicode_text.h"
 #include "platform/whole_file.h"
 #include "support/reg_writer.h"

@@ -1,23 +1,26 @@
 ; The offline QDB update as users download it: one Windows executable that
-; unpacks qdbupd.exe, the editions' package files and the database files into
-; a fresh private folder, runs
+; unpacks the program, the editions' package files and the database files
+; into a fresh private folder, runs
 ;
-;     qdbupd.exe /sfxstorage FOLDER <the archive's own command tail>
+;     PROGRAM /sfxstorage FOLDER <the archive's own command tail>
 ;
 ; waits for it, removes the folder and exits with the program's exit code.
-; It shows no window of its own: qdbupd's message box (or its silence with
-; /silent) is the only report.  When the archive cannot unpack or start the
-; program, its plug-in shows the program's own message for a broken archive
-; (not with /silent) and it exits with 2.  A damaged or truncated archive
-; runs nothing and exits with 2 without a word: NSIS checks its data before
-; any line of this script runs.
+; It shows no window of its own: the program's message box (or its silence
+; with /silent) is the only report.  When the archive cannot unpack or start
+; the program, its plug-in shows the program's own message for a broken
+; archive (not with /silent) and the archive exits with the outcome the
+; plug-in reports (PackageBroken).  A damaged or truncated archive runs
+; nothing and exits with 2 without a word: NSIS checks its data before any
+; line of this script runs.
 ;
 ; scripts/make-update compiles it with makensis and these defines:
+;   ARCHIVE_...   the names and numbers the archive's parts share, one for
+;                 each line of archive-names.sh (ARCHIVE_PROGRAM for
+;                 qdbupd_archive_program, and so on)
 ;   TARGET        x86-unicode or amd64-unicode (the program's own machine)
-;   PAYLOAD       the folder to store: qdbupd.exe, prod-ed_*.qdu, qdb\...,
-;                 and the files packed with zstd below PACKED_FOLDER
-;   PACKED_FOLDER the name of that folder
-;   PLUGINS       the folder that holds qdbarchive.dll, built for TARGET
+;   PAYLOAD       the folder to store: the program, prod-ed_*.qdu, qdb\...,
+;                 and the files packed with zstd below ARCHIVE_PACKED_FOLDER
+;   PLUGINS       the folder that holds the plug-in, built for TARGET
 ;   LONGEST_PATH  the bytes of the longest path below the storage folder
 ;   OUT_FILE      the archive to write
 ;   QDB_VERSION   the offered database version as shown (12AB35-01)
@@ -65,10 +68,8 @@ OutFile "${OUT_FILE}"
 !include FileFunc.nsh
 !include LogicLib.nsh
 
-!define EXIT_PACKAGE_BROKEN 2
-; The longest path below $TEMP that NSIS writes: its plug-in folder and the
-; plug-in, "\nsa1234.tmp\qdbarchive.dll", within MAX_PATH - 1.
-!define LONGEST_TEMP 232
+; The plug-in's calls name it without ".dll".
+!searchreplace PLUGIN "${ARCHIVE_PLUGIN}" ".dll" ""
 
 Var storage
 Var tail
@@ -82,11 +83,15 @@ Function RemoveStorage
 FunctionEnd
 
 ; The program cannot run: what was unpacked goes, the program's message
-; for a broken archive shows (not with /silent), and the exit code is 2.
+; for a broken archive shows (not with /silent), and the exit code is the
+; outcome the plug-in reports; where it could not report at all, the one
+; it would have reported.
 Function ReportBroken
   Call RemoveStorage
-  qdbarchive::ShowBroken $tail
-  SetErrorLevel ${EXIT_PACKAGE_BROKEN}
+  StrCpy $0 ${ARCHIVE_BROKEN_EXIT}
+  ${PLUGIN}::ShowBroken $tail
+  Pop $0
+  SetErrorLevel $0
 FunctionEnd
 
 Section
@@ -96,7 +101,7 @@ Section
   ; temporary folder, or below the system's, %WINDIR%\Temp, where the
   ; user's cannot hold the program's paths (too long, or not in the ANSI
   ; code page); it removes the folders of killed runs first.
-  qdbarchive::MakeStorage $TEMP "$WINDIR\Temp" ${LONGEST_PATH}
+  ${PLUGIN}::MakeStorage $TEMP "$WINDIR\Temp" ${LONGEST_PATH}
   Pop $storage
   ${If} $storage == ""
     Call ReportBroken
@@ -110,7 +115,7 @@ Section
     Call ReportBroken
     Return
   ${EndIf}
-  qdbarchive::Unpack "$storage\${PACKED_FOLDER}" $storage
+  ${PLUGIN}::Unpack "$storage\${ARCHIVE_PACKED_FOLDER}" $storage
   Pop $0
   ${If} $0 != "ok"
     Call ReportBroken
@@ -118,7 +123,7 @@ Section
   ${EndIf}
 
   ClearErrors
-  ExecWait '"$storage\qdbupd.exe" /sfxstorage "$storage" $tail' $R6
+  ExecWait '"$storage\${ARCHIVE_PROGRAM}" /sfxstorage "$storage" $tail' $R6
   ${If} ${Errors}
     Call ReportBroken
     Return
@@ -127,14 +132,15 @@ Section
   SetErrorLevel $R6
 SectionEnd
 
-; NSIS unpacks the plug-in below $TEMP.  Where that folder takes no file
-; (read-only, or a path too long for the plug-in's), the system's temporary
-; folder serves instead, as NSIS itself chooses it on Windows for a $TEMP it
-; cannot write (wine's GetTempFileName does not tell NSIS, but leaves no
-; file either).
+; NSIS unpacks the plug-in below $TEMP, in a folder of its own whose name
+; is at most as long as ARCHIVE_NSIS_PLUGIN_FOLDER.  Where $TEMP takes no
+; file (read-only, or a path too long for the plug-in's within the path
+; limit), the system's temporary folder serves instead, as NSIS itself
+; chooses it on Windows for a $TEMP it cannot write (wine's GetTempFileName
+; does not tell NSIS, but leaves no file either).
 Function .onInit
-  StrLen $0 $TEMP
-  ${If} $0 <= ${LONGEST_TEMP}
+  StrLen $0 "$TEMP\${ARCHIVE_NSIS_PLUGIN_FOLDER}\${ARCHIVE_PLUGIN}"
+  ${If} $0 <= ${ARCHIVE_PATH_LIMIT}
     GetTempFileName $0 $TEMP
     ${If} ${FileExists} $0
       Delete $0
