@@ -22,10 +22,10 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-original="$("$qdbsign" verify --mode signed "$program")" ||
+original="$("$qdbsign" verify --mode binary --format tsv "$program")" ||
   fail "the built program does not verify: $original"
-length="$(sed -n 's/.*binary-signed, signed length \([0-9]*\): verifies$/\1/p' <<<"$original")"
-[ -n "$length" ] || fail "unexpected: $original"
+IFS=$'\t' read -r _ kind length status <<<"$original"
+[ "$kind $status" = "binary-signed 0x00000000" ] || fail "unexpected: $original"
 
 openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=qdbupd test" \
   -keyout "$work/cert-key.pem" -out "$work/cert.pem" >/dev/null 2>&1 ||
@@ -36,6 +36,7 @@ osslsigncode sign -certs "$work/cert.pem" -key "$work/cert-key.pem" \
 
 result="$("$qdbsign" verify --mode signed "$work/authenticode.exe")"
 code=$?
+# What a release engineer reads.
 want="$work/authenticode.exe: binary-signed, signed length $length: does not verify (0x2000000B)"
 [ "$result" = "$want" ] || fail "got \"$result\", want \"$want\""
 [ "$code" -eq 1 ] || fail "exit code $code, want 1"

@@ -10,12 +10,17 @@
 #include <filesystem>
 #include <string>
 
+#include "archive_names.h"
 #include "support/test_files.h"
 
 namespace qdbupd {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The storage folder's names, as the archive's parts share them.
+const std::string kPacked = fs::path(update_archive::kPackedFolder).string();
+const std::string kProgram = fs::path(update_archive::kProgramFile).string();
 
 // data as one zstd frame with its checksum, as the zstd tool writes it.
 std::string Packed(const std::string& data) {
@@ -47,7 +52,7 @@ std::string SignatureText() {
 }
 
 bool Unpack(const test_support::TempDir& storage) {
-  return update_archive::UnpackPackedFiles(fs::path(storage.File("packed")).wstring(),
+  return update_archive::UnpackPackedFiles(fs::path(storage.File(kPacked)).wstring(),
                                            fs::path(storage.path()).wstring());
 }
 
@@ -56,18 +61,18 @@ TEST(PackedFilesTest, DecodesEachFileIntoItsPlaceAndRemovesThePackedFolder) {
   const std::string text = SignatureText();
   const std::string packedText = Packed(text);
   ASSERT_GT(packedText.size(), 1u << 20);
-  test_support::WriteFile(storage.File("packed/qdb/signatures.qdb"), packedText);
-  test_support::WriteFile(storage.File("packed/qdb/daily/extra.qdb"), Packed("extra lines\n"));
+  test_support::WriteFile(storage.File(kPacked + "/qdb/signatures.qdb"), packedText);
+  test_support::WriteFile(storage.File(kPacked + "/qdb/daily/extra.qdb"), Packed("extra lines\n"));
   // Two frames one after the other read as their contents one after the other.
-  test_support::WriteFile(storage.File("packed/qdbupd.exe"), Packed("MZ head") + Packed("er"));
+  test_support::WriteFile(storage.File(kPacked + "/" + kProgram), Packed("MZ head") + Packed("er"));
   test_support::WriteFile(storage.File("qdb/packed.qdb"), "stored as it is");
 
   ASSERT_TRUE(Unpack(storage));
   EXPECT_EQ(test_support::ReadFile(storage.File("qdb/signatures.qdb")), text);
   EXPECT_EQ(test_support::ReadFile(storage.File("qdb/daily/extra.qdb")), "extra lines\n");
-  EXPECT_EQ(test_support::ReadFile(storage.File("qdbupd.exe")), "MZ header");
+  EXPECT_EQ(test_support::ReadFile(storage.File(kProgram)), "MZ header");
   EXPECT_EQ(test_support::ReadFile(storage.File("qdb/packed.qdb")), "stored as it is");
-  EXPECT_FALSE(fs::exists(storage.File("packed")));
+  EXPECT_FALSE(fs::exists(storage.File(kPacked)));
 }
 
 TEST(PackedFilesTest, NothingPackedIsNothingToDo) {
@@ -97,17 +102,17 @@ TEST(PackedFilesTest, RefusesDataThatIsNotWholeAndSound) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     test_support::TempDir storage;
-    test_support::WriteFile(storage.File("packed/qdb/signatures.qdb"), c.packed);
+    test_support::WriteFile(storage.File(kPacked + "/qdb/signatures.qdb"), c.packed);
     EXPECT_FALSE(Unpack(storage));
   }
 }
 
 TEST(PackedFilesTest, NeverWritesOverAFileThatIsThere) {
   test_support::TempDir storage;
-  test_support::WriteFile(storage.File("packed/qdbupd.exe"), Packed("packed program"));
-  test_support::WriteFile(storage.File("qdbupd.exe"), "stored program");
+  test_support::WriteFile(storage.File(kPacked + "/" + kProgram), Packed("packed program"));
+  test_support::WriteFile(storage.File(kProgram), "stored program");
   EXPECT_FALSE(Unpack(storage));
-  EXPECT_EQ(test_support::ReadFile(storage.File("qdbupd.exe")), "stored program");
+  EXPECT_EQ(test_support::ReadFile(storage.File(kProgram)), "stored program");
 }
 
 }  // namespace

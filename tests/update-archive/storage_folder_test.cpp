@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "archive_names.h"
 #include "support/test_files.h"
 
 namespace qdbupd {
@@ -18,11 +19,29 @@ namespace {
 namespace fs = std::filesystem;
 
 std::wstring Wide(const std::string& text) { return fs::path(text).wstring(); }
+std::string Narrow(const std::wstring& text) { return fs::path(text).string(); }
+
+// The names of a run's files, as the archive's parts share them: its
+// storage folder with the eight digits given, its lock, its program and
+// the plug-in in NSIS's folder named.
+std::string Storage(const std::string& digits) {
+  return Narrow(update_archive::kStoragePrefix) + digits;
+}
+std::string Lock(const std::string& digits) {
+  return Storage(digits) + Narrow(update_archive::kLockSuffix);
+}
+std::string Program(const std::string& folder) {
+  return folder + "/" + Narrow(update_archive::kProgramFile);
+}
+std::string Plugin(const std::string& pluginFolder) {
+  return pluginFolder + "/" + Narrow(update_archive::kPluginFile);
+}
 
 TEST(StorageFolderTest, FitsTheProgramsAnsiPathsUpToTheLastByte) {
   const std::wstring folder = L"C:\\" + std::wstring(197, L'f');  // 200 characters
-  EXPECT_TRUE(update_archive::FitsAnsiPaths(folder, 58));         // 200 + 1 + 58 = 259
-  EXPECT_FALSE(update_archive::FitsAnsiPaths(folder, 59));
+  const size_t rest = update_archive::kPathLimit - 200 - 1;       // and a backslash
+  EXPECT_TRUE(update_archive::FitsAnsiPaths(folder, rest));
+  EXPECT_FALSE(update_archive::FitsAnsiPaths(folder, rest + 1));
   // No ANSI code page has this character: the program could not name the
   // folder.
   EXPECT_FALSE(update_archive::FitsAnsiPaths(L"C:\\\u4E2D\\Temp", 10));
@@ -65,31 +84,31 @@ class HeldFile {
 TEST(StorageFolderTest, TheNextRunRemovesWhatNoLiveRunHolds) {
   test_support::TempDir temp;
   // A killed run's folder (its lock went with it) and a lock left alone.
-  test_support::WriteFile(temp.File("qdbupdate-0000000A/qdbupd.exe"), "program");
-  test_support::WriteFile(temp.File("qdbupdate-0000000A/qdb/main.qdb"), "database");
-  test_support::WriteFile(temp.File("qdbupdate-0000000C.lock"), "");
+  test_support::WriteFile(temp.File(Program(Storage("0000000A"))), "program");
+  test_support::WriteFile(temp.File(Storage("0000000A") + "/qdb/main.qdb"), "database");
+  test_support::WriteFile(temp.File(Lock("0000000C")), "");
   // A live run's folder, its lock held.
-  test_support::WriteFile(temp.File("qdbupdate-0000000B/qdbupd.exe"), "program");
-  HeldFile lock(temp.File("qdbupdate-0000000B.lock"));
+  test_support::WriteFile(temp.File(Program(Storage("0000000B"))), "program");
+  HeldFile lock(temp.File(Lock("0000000B")));
   ASSERT_TRUE(lock.held());
   // A plug-in folder just made: its run may be about to load the plug-in.
-  test_support::WriteFile(temp.File("nsa1b2.tmp/qdbarchive.dll"), "plug-in");
+  test_support::WriteFile(temp.File(Plugin("nsa1b2.tmp")), "plug-in");
   // A plug-in folder of a run that ended a minute ago.
-  test_support::WriteFile(temp.File("nsc1d4.tmp/qdbarchive.dll"), "plug-in");
+  test_support::WriteFile(temp.File(Plugin("nsc1d4.tmp")), "plug-in");
   ASSERT_TRUE(MadeAMinuteAgo(temp.File("nsc1d4.tmp")));
   // Not ours.
-  test_support::WriteFile(temp.File("qdbupdate-notours/file"), "kept");
+  test_support::WriteFile(temp.File(Storage("notours") + "/file"), "kept");
   test_support::WriteFile(temp.File("nsb1c3.tmp/other.dll"), "kept");
 
   update_archive::RemoveAbandonedFolders(Wide(temp.path()));
 
-  EXPECT_FALSE(fs::exists(temp.File("qdbupdate-0000000A")));
-  EXPECT_FALSE(fs::exists(temp.File("qdbupdate-0000000C.lock")));
-  EXPECT_TRUE(fs::exists(temp.File("qdbupdate-0000000B/qdbupd.exe")));
-  EXPECT_TRUE(fs::exists(temp.File("qdbupdate-0000000B.lock")));
-  EXPECT_TRUE(fs::exists(temp.File("nsa1b2.tmp/qdbarchive.dll")));
+  EXPECT_FALSE(fs::exists(temp.File(Storage("0000000A"))));
+  EXPECT_FALSE(fs::exists(temp.File(Lock("0000000C"))));
+  EXPECT_TRUE(fs::exists(temp.File(Program(Storage("0000000B")))));
+  EXPECT_TRUE(fs::exists(temp.File(Lock("0000000B"))));
+  EXPECT_TRUE(fs::exists(temp.File(Plugin("nsa1b2.tmp"))));
   EXPECT_FALSE(fs::exists(temp.File("nsc1d4.tmp")));
-  EXPECT_TRUE(fs::exists(temp.File("qdbupdate-notours/file")));
+  EXPECT_TRUE(fs::exists(temp.File(Storage("notours") + "/file")));
   EXPECT_TRUE(fs::exists(temp.File("nsb1c3.tmp/other.dll")));
 }
 
