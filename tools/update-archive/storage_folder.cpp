@@ -21,6 +21,7 @@ namespace {
 
 constexpr size_t kNumberDigits = 8;
 constexpr int kNamesTried = 100;
+
 // The characters of a text constant, its NUL not counted.
 template <size_t N>
 constexpr size_t Length(const wchar_t (&)[N]) {
