@@ -47,7 +47,8 @@ windows() { echo "Z:${1//\//\\}"; }
 install() {
   local library="$qdbupd_build_instcore"
   [ "${1:-}" != nolibrary ] || library=""
-  qdbupd_write_installation "$demo/Pelnor 4" "$library"
+  qdbupd_write_installation "$demo/Pelnor 4" "$library" "$qdbupd_build_qdbsign" \
+    "$qdbupd_build_signing_key"
 }
 
 rm -rf "$demo"
@@ -55,6 +56,7 @@ mkdir -p "$demo/database"
 # The offline update: the signed program, the editions' package files and
 # the database, in one archive.
 echo "QDB database 12AB35-01" > "$demo/database/main.qdb"
+qdbupd_sign_database "$qdbupd_build_qdbsign" "$qdbupd_build_signing_key" "$demo/database/main.qdb"
 key="$qdbupd_build_signing_key"
 archive="$demo/qdbupdate-12AB35-01.exe"
 echo "\$ scripts/make-update --database database --qdb 12AB35-01 --setup 1110 --key $(basename "$key")"
@@ -106,11 +108,11 @@ fi
 
 install
 echo "Sample installation: $demo/Pelnor 4 (in wine's registry)"
-echo "installed: $(grep part.qdb "$demo/Pelnor 4/setup/setup.ini" | tr -d '\r'); qdb\\main.qdb: $(cat "$demo/Pelnor 4/qdb/main.qdb")"
+echo "installed: $(grep part.qdb "$demo/Pelnor 4/setup/setup.ini" | tr -d '\r'); qdb\\main.qdb: $(head -n 1 "$demo/Pelnor 4/qdb/main.qdb") (signed)"
 echo
 echo "== The update to QDB 12AB35-01: the setup library installs it"
 show "$demo/updated.png" C.UTF-8
-echo "installed: $(grep part.qdb "$demo/Pelnor 4/setup/setup.ini" | tr -d '\r'); qdb\\main.qdb: $(cat "$demo/Pelnor 4/qdb/main.qdb")"
+echo "installed: $(grep part.qdb "$demo/Pelnor 4/setup/setup.ini" | tr -d '\r'); qdb\\main.qdb: $(head -n 1 "$demo/Pelnor 4/qdb/main.qdb") (signed)"
 echo
 echo "== The same update again"
 show "$demo/already-current.png" C.UTF-8

@@ -16,6 +16,8 @@ constexpr uint32_t kReadBufferSize = 2048;
 // Small enough that the filter of one piece runs while the digest of the
 // last one still waits on its chain of additions.
 constexpr uint32_t kFilterChunk = 512;
+// The pieces in which a text file is read for its digest.
+constexpr uint32_t kTextPiece = 1 << 16;
 
 bool IsPrintable(unsigned char byte) { return byte >= 0x20 && byte <= 0x7F; }
 bool IsLineEnd(unsigned char byte) { return byte == 0x0A || byte == 0x0D; }
@@ -63,18 +65,15 @@ SetupStatus DigestFileRange(unsigned char digest[Md5::kDigestSize], const std::s
   return 0;
 }
 
-SetupStatus DigestPrintable(unsigned char digest[Md5::kDigestSize], const unsigned char* data,
-                            uint32_t length) {
-  // The kept bytes go to the digest a small working buffer at a time, rather
-  // than as one copy of the whole data: the filter then costs next to
-  // nothing beside the digest.
-  const uint32_t capacity = length < kFilterChunk ? length : kFilterChunk;
-  HeapBlock kept = AllocateBlock(capacity);
-  if (!kept) return platform::kErrorNotEnoughMemory;
-  unsigned char* const out = kept.get();
-  Md5 md5;
+namespace {
+
+// Adds the bytes 0x20 to 0x7F of data to md5, kFilterChunk bytes of data at
+// a time through out (kFilterChunk bytes).  The kept bytes go to the digest
+// a small working buffer at a time, rather than as one copy of the whole
+// data: the filter then costs next to nothing beside the digest.
+void AddPrintable(Md5* md5, const unsigned char* data, uint32_t length, unsigned char* out) {
   for (uint32_t at = 0; at < length;) {
-    const uint32_t end = length - at < capacity ? length : at + capacity;
+    const uint32_t end = length - at < kFilterChunk ? length : at + kFilterChunk;
     uint32_t count = 0;
     // Eight bytes are stored at a time, and the count moves past those
     // before the first byte that is not printable, which is skipped; text
@@ -98,7 +97,39 @@ SetupStatus DigestPrintable(unsigned char digest[Md5::kDigestSize], const unsign
       out[count] = data[at];
       count += IsPrintable(data[at]);
     }
-    md5.Update(out, count);
+    md5->Update(out, count);
+  }
+}
+
+}  // namespace
+
+SetupStatus DigestPrintable(unsigned char digest[Md5::kDigestSize], const unsigned char* data,
+                            uint32_t length) {
+  HeapBlock kept = AllocateBlock(length < kFilterChunk ? length : kFilterChunk);
+  if (!kept) return platform::kErrorNotEnoughMemory;
+  Md5 md5;
+  AddPrintable(&md5, data, length, kept.get());
+  md5.Final(digest);
+  return 0;
+}
+
+SetupStatus DigestFilePrintable(unsigned char digest[Md5::kDigestSize], const std::string& path,
+                                uint32_t length) {
+  FileStream stream;
+  if (!stream.Open(path)) return stream.lastError;
+  HeapBlock piece = AllocateBlock(kTextPiece + kFilterChunk);
+  if (!piece) return platform::kErrorNotEnoughMemory;
+  unsigned char* const kept = piece.get() + kTextPiece;
+  stream.Seek(0, kSeekFromStart);
+  Md5 md5;
+  for (uint32_t remaining = length; remaining > 0;) {
+    const uint32_t size = remaining < kTextPiece ? remaining : kTextPiece;
+    uint32_t got = 0;
+    if (!stream.Read(piece.get(), size, &got) || got != size) {
+      return kSetupSignatureInvalid;  // the file changed under us
+    }
+    AddPrintable(&md5, piece.get(), size, kept);
+    remaining -= size;
   }
   md5.Final(digest);
   return 0;

@@ -26,6 +26,14 @@ namespace qdbupd {
 [[nodiscard]] SetupStatus DigestPrintable(unsigned char digest[Md5::kDigestSize],
                                           const unsigned char* data, uint32_t length);
 
+// The same over the first length bytes of the file at path, read in pieces
+// through one buffer, so that the file's size costs no memory.  Returns 0;
+// 8 when the buffer cannot be had; 0x2000000b when a read comes up short
+// (the file changed); or the Windows error code of a file that cannot be
+// opened.  The digest is written only on success.
+[[nodiscard]] SetupStatus DigestFilePrintable(unsigned char digest[Md5::kDigestSize],
+                                              const std::string& path, uint32_t length);
+
 // MD5 of data filtered line by line: lines whose text after their first
 // byte begins with prefix are dropped, the other lines keep their bytes
 // 0x20 to 0x7F after their first byte.  A null prefix is DigestPrintable;

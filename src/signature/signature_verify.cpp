@@ -98,16 +98,20 @@ SetupStatus VerifySignature(const std::string& path, const unsigned char* expect
     if (status != 0) return status;
     return VerifyDsa(digest, value, format::kSignatureSize, key);
   }
-  HeapBlock part;
-  status = ReadSignedPart(path, signedLength, &part);
-  if (status != 0) return status;
-  if (kind == TextSigned) {
-    status = DigestPrintable(digest, part.get(), signedLength);
+  if (kind == TextSigned || prefix == nullptr) {
+    // Text is digested as it is read: a database of any size costs no
+    // memory.  Without a prefix a digest-only file's lines are its
+    // printable bytes.
+    status = DigestFilePrintable(digest, path, signedLength);
     if (status != 0) return status;
-    return VerifyDsa(digest, value, format::kSignatureSize, key);
+    if (kind == TextSigned) return VerifyDsa(digest, value, format::kSignatureSize, key);
+  } else {
+    HeapBlock part;
+    status = ReadSignedPart(path, signedLength, &part);
+    if (status != 0) return status;
+    status = DigestLines(digest, part.get(), signedLength, prefix);
+    if (status != 0) return status;
   }
-  status = DigestLines(digest, part.get(), signedLength, prefix);
-  if (status != 0) return status;
   return std::memcmp(digest, value, format::kDigestSize) == 0 ? 0 : kSetupSignatureInvalid;
 }
 

@@ -16,9 +16,10 @@ namespace qdbupd {
 // What a caller demands of a file's trailer.
 enum VerifyMode : uint32_t {
   NoCheck = 0,        // nothing: success without opening the file
+  AnyKind = 1,        // every kind, each judged (as any other value)
   RequireSigned = 2,  // a text-signed or binary-signed trailer
   RequireDigest = 3,  // a digest-only trailer
-};                    // any other value accepts every kind
+};
 
 // How many bytes of an expected value VerifySignature compares in mode: a
 // digest's 16 with RequireDigest, a signature's 40 otherwise.
@@ -38,7 +39,9 @@ constexpr uint32_t ExpectedValueSize(uint32_t mode) {
 // a signature or digest that does not match, or a signed part that cannot
 // be read in full; 8 when a buffer cannot be had; 0x20000011 when the file
 // shrank after its trailer was read; or the Windows error code of a file
-// that cannot be opened.  Nothing stays open or allocated.
+// that cannot be opened.  Nothing stays open or allocated.  A binary or
+// text signature and a digest without prefix are digested as the file is
+// read, in pieces; only a digest-only file with a prefix is read whole.
 [[nodiscard]] SetupStatus VerifySignature(const std::string& path, const unsigned char* expected,
                                           uint32_t mode, const char* prefix,
                                           const SignatureKey* key = nullptr);

@@ -18,6 +18,7 @@
 #include "folder_lock.h"
 #include "package_writer.h"
 #include "support/reg_writer.h"
+#include "support/signed_files.h"
 #include "support/test_files.h"
 #include "support/test_services.h"
 
@@ -68,6 +69,14 @@ constexpr Shown kNoFirstEntryCzech = {
     "Chyba",
     "Nelze nainstalovat novou verzi.\nProsím, dejte nám na vědomí tyto chybové "
     "hodnoty:\nVer:4.8.1110\nSI: 0x00000002\nST: 0xFFFFFFFF\nLE: 0x0000007F."};
+constexpr Shown kDatabaseRefused = {
+    "Error",
+    "Can't install QDB update. Please, report following errorcodes:\n"
+    "Ver:4.8.1110\nSI: 0x00000001\nST: 0x2000000B\nLE: 0x00000000."};
+constexpr Shown kDatabaseRefusedCzech = {
+    "Chyba",
+    "Nelze nainstalovat novou verzi.\nProsím, dejte nám na vědomí tyto chybové "
+    "hodnoty:\nVer:4.8.1110\nSI: 0x00000001\nST: 0x2000000B\nLE: 0x00000000."};
 constexpr Shown kSecondCallFailed = {
     "Error",
     "Can't install QDB update. Please, report following errorcodes:\n"
@@ -158,6 +167,11 @@ struct Row {
     lockHeld = true;
     return *this;
   }
+  // The update's database file with one byte changed after it was signed.
+  Row& DamagedDatabase() {
+    damagedDatabase = true;
+    return *this;
+  }
   // STORAGE stands for the storage folder.
   Row& Arguments(const char* text) {
     arguments = text;
@@ -180,6 +194,7 @@ struct Row {
   Library library = Library::kReference;
   const char* fakeScript = "";  // the fake library's answers
   bool lockHeld = false;        // another updater holds the setup folder's lock
+  bool damagedDatabase = false;
   const char* arguments = "";
   const char* locale = "C";  // LC_ALL of the run
   int exitCode = 0;
@@ -208,11 +223,14 @@ std::string Package(int32_t qdb, int32_t setup, std::vector<uint32_t> refused = 
 }
 std::string Newer() { return Package(0x12AB3601, 1110); }
 
+// A database file of the update: text, signed as a release signs it.
+std::string Database(const std::string& text) { return test_support::Signed(text, TextSigned); }
+
 void ExpectUpdated(const test_support::TempDir& dir) {
   EXPECT_EQ(test_support::ReadFile(dir.File("Prog/setup/setup.ini")),
             "[Parts]\r\npart.program=program-456\r\npart.qdb=qdb-12AB3601\r\n"
             "part.setup=setup-456\r\n");
-  EXPECT_EQ(test_support::ReadFile(dir.File("Prog/qdb/main.qdb")), "new");
+  EXPECT_EQ(test_support::ReadFile(dir.File("Prog/qdb/main.qdb")), Database("new"));
 }
 
 const char kStorage[] = "/sfxstorage STORAGE";
@@ -326,6 +344,14 @@ const Row kRows[] = {
         .FakeLibrary("instcoreUpdateFilesEx 5 0x2000000A")
         .Arguments(kStorage)
         .Ends(6, kSecondCallFailed, kSecondCallFailedCzech),
+    // The reference library verifies every database file before it
+    // replaces anything: one changed after signing changes nothing.
+    Row("a database file changed after signing")
+        .Registry(Installed)
+        .Offers(Newer)
+        .DamagedDatabase()
+        .Arguments(kStorage)
+        .Ends(6, kDatabaseRefused, kDatabaseRefusedCzech),
     Row("another updater holds the installation")
         .Registry(Installed)
         .Offers(Newer)
@@ -367,7 +393,7 @@ const Row kRows[] = {
 void PrepareInstallation(const test_support::TempDir& dir,
                          const std::function<void(RegWriter&, const std::string&)>& keys,
                          const std::function<std::string()>& package, Library library,
-                         const char* fakeScript) {
+                         const char* fakeScript, bool damagedDatabase = false) {
   std::string registry;
   if (keys) {
     RegWriter writer;
@@ -394,7 +420,9 @@ void PrepareInstallation(const test_support::TempDir& dir,
     test_support::WriteFile(dir.File("script.txt"), fakeScript);
     test_services::SetEnvironment("QDBUPD_FAKE_INSTCORE", dir.File("script.txt").c_str());
   }
-  test_support::WriteFile(dir.File("update/qdb/main.qdb"), "new");
+  std::string database = Database("new");
+  if (damagedDatabase) database[1] ^= 0x01;  // a letter, which the text signature covers
+  test_support::WriteFile(dir.File("update/qdb/main.qdb"), database);
   if (package) test_support::WriteFile(dir.File("update/prod-ed_alpha.qdu"), package());
 }
 
@@ -412,7 +440,8 @@ class EndToEndTest : public ::testing::TestWithParam<Row> {
   void RunIn(const Row& row, const std::string& extraArguments, const char* locale,
              const Shown& expected) {
     test_support::TempDir dir;
-    PrepareInstallation(dir, row.registry, row.package, row.library, row.fakeScript);
+    PrepareInstallation(dir, row.registry, row.package, row.library, row.fakeScript,
+                        row.damagedDatabase);
     test_services::SetEnvironment("LC_ALL", locale);
 
     std::string arguments = std::string(row.arguments) + extraArguments;
@@ -479,8 +508,8 @@ TEST(KilledUpdateTest, EveryFileWhollyOldOrNewAndTheNextRunCompletes) {
     test_support::TempDir dir;
     PrepareInstallation(dir, Installed, Newer, Library::kReferenceWithCrashPoints, "");
     test_support::WriteFile(dir.File("Prog/qdb/extra.qdb"), "old extra");
-    test_support::WriteFile(dir.File("update/qdb/extra.qdb"), "new extra");
-    test_support::WriteFile(dir.File("update/qdb/added.qdb"), "new added");
+    test_support::WriteFile(dir.File("update/qdb/extra.qdb"), Database("new extra"));
+    test_support::WriteFile(dir.File("update/qdb/added.qdb"), Database("new added"));
     const std::string command =
         Quoted(ProgramPath()) + " /silent /sfxstorage " + Quoted(dir.File("update"));
     const std::string out = dir.File("out.txt");
@@ -498,20 +527,25 @@ TEST(KilledUpdateTest, EveryFileWhollyOldOrNewAndTheNextRunCompletes) {
     const std::string main = test_support::ReadFile(dir.File("Prog/qdb/main.qdb"));
     const std::string extra = test_support::ReadFile(dir.File("Prog/qdb/extra.qdb"));
     const std::string added = test_support::ReadFile(dir.File("Prog/qdb/added.qdb"));
-    const bool whole = (ini == kSetupIni || ini == newIni) && (main == "old" || main == "new") &&
-                       (extra == "old extra" || extra == "new extra") &&
-                       (added.empty() || added == "new added");
+    const bool whole = (ini == kSetupIni || ini == newIni) &&
+                       (main == "old" || main == Database("new")) &&
+                       (extra == "old extra" || extra == Database("new extra")) &&
+                       (added.empty() || added == Database("new added"));
     torn += !whole;
     EXPECT_TRUE(whole) << point << ": " << ini << " / " << main << " / " << extra;
     // setup.ini names the new version only when every file is new.
     if (ini == newIni) {
-      EXPECT_EQ(main + extra + added, "newnew extranew added") << point;
+      EXPECT_EQ(main + extra + added,
+                Database("new") + Database("new extra") + Database("new added"))
+          << point;
     }
     const int next = test_services::RunProcess(command, out, out + ".err");
     EXPECT_TRUE(next == 0 || next == 1) << point << ": " << next;
     ExpectUpdated(dir);
-    EXPECT_EQ(test_support::ReadFile(dir.File("Prog/qdb/extra.qdb")), "new extra") << point;
-    EXPECT_EQ(test_support::ReadFile(dir.File("Prog/qdb/added.qdb")), "new added") << point;
+    EXPECT_EQ(test_support::ReadFile(dir.File("Prog/qdb/extra.qdb")), Database("new extra"))
+        << point;
+    EXPECT_EQ(test_support::ReadFile(dir.File("Prog/qdb/added.qdb")), Database("new added"))
+        << point;
   }
   (void)test_services::UseRegistryForChildren("");
   std::printf("runs killed: %d, runs torn: %d\n", killed, torn);

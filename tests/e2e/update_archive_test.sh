@@ -73,6 +73,9 @@ echo "QDB database 12AB35-01" >"$work/db/main.qdb"
 head -c 200000 /dev/zero | tr '\0' 'q' >"$work/db/signatures.qdb"
 # Data that is already compressed: no compressor shrinks it.
 head -c 1500000 /dev/urandom >"$work/db/packed.qdb"
+# Signed as a release signs them: text in the text form, the rest binary.
+sign() { qdbupd_sign_database "$QDBUPD_QDBSIGN" "$key" "$@" || fail "cannot sign $*"; }
+sign "$work/db/main.qdb" "$work/db/signatures.qdb" "$work/db/packed.qdb"
 make_update() {
   "$root/scripts/make-update" --program "$program" --plugin "$plugin" --database "$work/db" \
     --qdb 12AB35-01 --setup 1110 --refuse 1000 --key "$key" "$@"
@@ -90,11 +93,11 @@ ok "make-update: $(cat "$work/make.log"); a second run gives the same bytes"
 7zz l -slt "$archive" >"$work/listing" || fail "7-Zip cannot list the archive"
 methods="$(sed -n 's/^Method = //p' "$work/listing" | sort -u)"
 [ "$methods" = Copy ] || fail "NSIS compresses something: $methods"
-for name in qdb/packed.qdb "$packed/qdb/signatures.qdb" "$packed/$program_file" qdb/main.qdb; do
+for name in qdb/packed.qdb "$packed/qdb/signatures.qdb" "$packed/$program_file"; do
   grep -qx "Path = \$_0_/$name" "$work/listing" ||
     fail "the archive lacks $name: $(sed -n 's/^Path = //p' "$work/listing" | paste -sd ' ')"
 done
-ok "packing: signature text and program packed with zstd (in $packed), already compressed data and small files stored"
+ok "packing: signature text and program packed with zstd (in $packed), already compressed data stored"
 
 # Bad input: a clear message, exit 1, and no file left behind.
 cp "$instcore" "$work/unsigned.exe"
@@ -130,13 +133,56 @@ an unreadable version|--qdb 12AB35-0x
 a certificate that cannot sign (after the archive was written)|--sign-cert $work/db/main.qdb --sign-key $work/db/main.qdb
 EOF
 
+# A database file that does not verify with the release key: the setup
+# library would refuse the whole update on every machine.  Each case is the
+# good database and one more file, extra.qdb.
+text="QDB database extra, 12AB35-01"
+database_case() {  # database_case NAME: $work/cases/NAME holds the good files
+  rm -rf "$work/cases/$1" && mkdir -p "$work/cases/$1" && cp "$work/db/"* "$work/cases/$1/"
+  echo "$text" >"$work/cases/$1/extra.qdb"
+}
+database_case unsigned
+database_case other-key
+"$QDBUPD_QDBSIGN" sign --text --key "$work/other-key.pem" "$work/cases/other-key/extra.qdb" >/dev/null
+database_case changed
+sign "$work/cases/changed/extra.qdb"
+sed -i 's/extra/extrA/' "$work/cases/changed/extra.qdb"
+database_case digest
+"$QDBUPD_QDBSIGN" sign --digest "$work/cases/digest/extra.qdb" >/dev/null
+database_case uncovered
+sign "$work/cases/uncovered/extra.qdb"
+# A byte the text digest skips, put in after signing: the file still
+# verifies as the program verifies text, and the byte could be anything.
+sed -i 's/extra/ex\xe9tra/' "$work/cases/uncovered/extra.qdb"
+"$QDBUPD_QDBSIGN" verify --key "$key" "$work/cases/uncovered/extra.qdb" >/dev/null ||
+  fail "a text-signed file with a byte the digest skips should verify as text"
+while IFS='|' read -r case why; do
+  rm -rf "$work/bad" && mkdir "$work/bad"
+  make_update --database "$work/cases/$case" -o "$work/bad/update.exe" >"$work/bad.log" 2>&1 </dev/null
+  code=$?
+  [ "$code" -eq 1 ] || fail "make-update with a database file $case: exit $code, want 1: $(cat "$work/bad.log")"
+  [ -z "$(ls -A "$work/bad")" ] || fail "make-update with a database file $case left $(ls -A "$work/bad")"
+  grep -qF "extra.qdb: $why" "$work/bad.log" ||
+    fail "make-update with a database file $case does not say extra.qdb: $why: $(cat "$work/bad.log")"
+  ok "make-update refuses a database file $case: $(grep -F extra.qdb "$work/bad.log" | sed 's/^ *//')"
+done <<EOF
+unsigned|no signature trailer
+other-key|the signature does not verify with the key
+changed|the signature does not verify with the key
+digest|a digest-only trailer, which --mode signed does not take
+uncovered|1 byte lies outside what the text form's digest covers
+EOF
+make_update --database "$work/cases/digest" --allow-digest -o "$work/bad/digest.exe" \
+  >"$work/bad.log" 2>&1 || fail "make-update --allow-digest refuses a matching digest: $(cat "$work/bad.log")"
+ok "make-update --allow-digest takes a digest-only file whose digest matches"
+
 # --- the sample installation ----------------------------------------------
 windows_path() { echo "Z:${1//\//\\}"; }
 install_dir="$drive_c/Pelnor 4"
 # install [OEM]: a fresh sample installation under the product's key (or
 # the OEM's).
 install() {
-  qdbupd_write_installation "$install_dir" "$instcore"
+  qdbupd_write_installation "$install_dir" "$instcore" "$QDBUPD_QDBSIGN" "$key"
   qdbupd_write_registry "$work/install.reg" 'C:\Pelnor 4' ed_beta "${1:-}"
   qdbupd_import_registry "$wine_run" "$prefix" "$program" "$work/install.reg" ||
     fail "cannot import the registry"
@@ -302,6 +348,20 @@ box_run 2 Chyba "$work/without.exe" /lang cze
 run 2 "$work/without.exe" /silent
 unchanged || fail "an archive without its program changed the installation"
 ok "an archive without its program: box \"Error\" with outcome 2's text (\"Chyba\", in Czech, with /lang cze), none with /silent, exit 2"
+# A database file changed after signing (an archive that make-update would
+# refuse, made without it): the setup library verifies before it replaces
+# anything, the program reports outcome 6 with the library's values, and
+# nothing changes.
+cp -R "$payload" "$work/damaged-db"
+sed -i 's/database/dAtabase/' "$work/damaged-db/qdb/main.qdb"
+rebuild "$work/damaged-db" "$work/damaged-db.exe"
+install
+box_run 6 Error "$work/damaged-db.exe"
+refused_text="Can't install QDB update. Please, report following errorcodes:\nVer:4.8.1110\nSI: 0x00000001\nST: 0x2000000B\nLE: 0x00000000."
+[ "$(box_text)" = "$refused_text" ] || fail "an archive with a damaged database file says: $(box_text)"
+unchanged || fail "an archive with a damaged database file changed the installation"
+[ "$(ls -A "$install_dir/qdb")" = main.qdb ] || fail "a refused update left $(ls -A "$install_dir/qdb")"
+ok "a database file changed after signing: box \"Error\" with outcome 6's text ($(box_text | sed 's/\\n/ /g')), exit 6, nothing changed"
 # A packed file that does not decode (NSIS's own check passes: the archive
 # was made so), the program stored beside it: exit 2, the box, nothing
 # changed, nothing left in TEMP (run checks that).
@@ -339,7 +399,8 @@ ok "no room in TEMP: box \"Error\" with outcome 2's text (\"Chyba\", in Czech, w
 # the decoding can fail.
 cp -R "$payload" "$work/roomy"
 mkdir -p "$work/roomy/$packed/qdb"
-head -c 4000000 /dev/zero | zstd -q -c >"$work/roomy/$packed/qdb/daily.qdb" ||
+head -c 4000000 /dev/zero >"$work/daily.qdb" && sign "$work/daily.qdb" &&
+  zstd -q -c "$work/daily.qdb" >"$work/roomy/$packed/qdb/daily.qdb" ||
   fail "zstd cannot pack the test's file"
 store "$work/roomy" "$work/roomy.exe"
 mount_temp "size=$(( $(stat -c %s "$work/roomy.exe") / 1024 + 1024 ))k"
@@ -348,7 +409,7 @@ unchanged || fail "an archive without room to decode changed the installation"
 unmount_temp
 # With room, the same archive installs its decoded file.
 run 0 "$work/roomy.exe" /silent
-cmp -s <(head -c 4000000 /dev/zero) "$install_dir/qdb/daily.qdb" ||
+cmp -s "$work/daily.qdb" "$install_dir/qdb/daily.qdb" ||
   fail "with room, the archive did not install what it decodes"
 install
 ok "no room in TEMP to decode the packed files: exit 2, nothing changed, nothing left; with room it installs"
@@ -496,7 +557,31 @@ ok "each name alone: the archive loads none but what wine loads for a hardened p
   fail "check-update refuses a good archive: $(cat "$work/check.log")"
 grep -q '^version information: .*ProductVersion=12AB35-01' "$work/check.log" ||
   fail "check-update does not show the archive's version: $(cat "$work/check.log")"
+grep -q '^ok: qdb/signatures.qdb: text-signed, signed length 200000: verifies$' "$work/check.log" &&
+  grep -q '^ok: qdb/packed.qdb: binary-signed, signed length 1500000: verifies$' "$work/check.log" ||
+  fail "check-update does not verify each database file: $(cat "$work/check.log")"
 ok "check-update accepts the archive: $(grep '^version information' "$work/check.log")"
+# With another key, every file of the archive fails, each on a line of its
+# own.
+"$root/scripts/check-update" "$archive" --key "$work/other-key.pem" >"$work/check.log" 2>&1
+code=$?
+[ "$code" -eq 1 ] && [ "$(grep -c '^FAIL: qdb/.*: the signature does not verify with the key$' \
+                         "$work/check.log")" -eq 3 ] ||
+  fail "check-update with another key: exit $code, $(cat "$work/check.log")"
+ok "check-update with another key: $(grep -c '^FAIL' "$work/check.log") files fail, the three database files each on its line"
+# The archive installed on a sample installation of each edition.
+"$root/scripts/check-update" "$archive" --key "$key" --install-test >"$work/check.log" 2>&1 ||
+  fail "check-update --install-test refuses a good archive: $(cat "$work/check.log")"
+[ "$(grep -c '^ok: install test .*(exit 0), then already up to date (exit 1)$' "$work/check.log")" \
+  -eq 4 ] || fail "check-update --install-test: $(cat "$work/check.log")"
+ok "check-update --install-test: $(grep -c '^ok: install test' "$work/check.log") editions installed, then already up to date"
+make_update --refuse 1110 -o "$work/refusing.exe" >/dev/null 2>&1 ||
+  fail "make-update of an archive that refuses its own setup build"
+"$root/scripts/check-update" "$work/refusing.exe" --key "$key" --install-test >"$work/check.log" 2>&1
+code=$?
+[ "$code" -eq 1 ] && [ "$(grep -c '^FAIL: install test .*exit 9, want 0' "$work/check.log")" -eq 4 ] ||
+  fail "check-update --install-test on an archive that refuses its setup build: exit $code, $(cat "$work/check.log")"
+ok "check-update --install-test on an archive that refuses its own setup build: $(grep -m1 '^FAIL: install test' "$work/check.log")"
 # The archive's manifest, as Windows reads it before it starts the archive.
 manifest="$(qdbupd_pe_manifest "$archive")"
 for element in 'requestedExecutionLevel level="requireAdministrator"' \

@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "setup/setup_entry_points.h"
 #include "support/reg_writer.h"
+#include "support/signed_files.h"
 #include "support/test_files.h"
 #include "support/test_services.h"
 
@@ -22,6 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr auto kLocked = instcore::FolderLock::Result::kLocked;
+
+// A database file of the update: text, signed as a release signs it.
+std::string Database(const std::string& text) { return test_support::Signed(text, TextSigned); }
 
 constexpr char kIni[] =
     "[Parts]\r\npart.program=program-456\r\npart.qdb=qdb-12AB3501\r\n"
@@ -41,8 +45,8 @@ class ReferenceInstcoreTest : public ::testing::Test {
     test_support::CopyTestFile(test_support::BuildMachinePath(QDBUPD_REFERENCE_INSTCORE),
                                dir_.File("Prog/setup/instcore.dll"));
     Offer(0x12AB3601);
-    test_support::WriteFile(dir_.File("update/qdb/main.qdb"), "new main");
-    test_support::WriteFile(dir_.File("update/qdb/extra.qdb"), "new extra");
+    test_support::WriteFile(dir_.File("update/qdb/main.qdb"), Database("new main"));
+    test_support::WriteFile(dir_.File("update/qdb/extra.qdb"), Database("new extra"));
 
     library_ = platform::OpenLibrary(dir_.File("Prog/setup/instcore.dll").c_str());
     ASSERT_NE(library_, nullptr);
@@ -105,7 +109,8 @@ TEST_F(ReferenceInstcoreTest, StagesThenCompletesTheUpdate) {
   EXPECT_EQ(status_, kSetupSuccess);
   // Staged beside the targets, which are still the old ones.
   EXPECT_EQ(test_support::ReadFile(dir_.File("Prog/qdb/main.qdb")), "old main");
-  EXPECT_EQ(test_support::ReadFile(dir_.File("Prog/qdb/main.qdb.instcore-new")), "new main");
+  EXPECT_EQ(test_support::ReadFile(dir_.File("Prog/qdb/main.qdb.instcore-new")),
+            Database("new main"));
   EXPECT_EQ(test_support::ReadFile(dir_.File("Prog/setup/setup.ini")), kIni);
   {
     instcore::FolderLock lock;
@@ -115,8 +120,8 @@ TEST_F(ReferenceInstcoreTest, StagesThenCompletesTheUpdate) {
 
   EXPECT_EQ(UpdateFiles(), 0);
   EXPECT_EQ(status_, kSetupSuccess);
-  EXPECT_EQ(test_support::ReadFile(dir_.File("Prog/qdb/main.qdb")), "new main");
-  EXPECT_EQ(test_support::ReadFile(dir_.File("Prog/qdb/extra.qdb")), "new extra");
+  EXPECT_EQ(test_support::ReadFile(dir_.File("Prog/qdb/main.qdb")), Database("new main"));
+  EXPECT_EQ(test_support::ReadFile(dir_.File("Prog/qdb/extra.qdb")), Database("new extra"));
   EXPECT_EQ(test_support::ReadFile(dir_.File("Prog/setup/setup.ini")),
             "[Parts]\r\npart.program=program-456\r\npart.qdb=qdb-12AB3601\r\n"
             "part.setup=setup-456\r\n");
@@ -219,7 +224,7 @@ TEST_F(ReferenceInstcoreTest, AnUpdateGivenUpLeavesNothing) {
 
 // A second call that fails half-way puts the files it replaced back.
 TEST_F(ReferenceInstcoreTest, AFailedSecondCallPutsTheOldFilesBack) {
-  test_support::WriteFile(dir_.File("update/qdb/zz.qdb"), "new zz");
+  test_support::WriteFile(dir_.File("update/qdb/zz.qdb"), Database("new zz"));
   EXPECT_EQ(UpdatePackages(dir_.File("update")), 0);
   // extra.qdb and main.qdb are replaced before zz.qdb, whose staged copy
   // is gone.
@@ -238,12 +243,34 @@ TEST_F(ReferenceInstcoreTest, AFileOfManyPiecesArrivesWhole) {
     x = x * 1103515245u + 12345u;
     c = static_cast<char>(x >> 24);
   }
+  big = test_support::Signed(big, BinarySigned);
   test_support::WriteFile(dir_.File("update/qdb/big.qdb"), big);
   EXPECT_EQ(UpdatePackages(dir_.File("update")), 0);
   EXPECT_EQ(UpdateFiles(), 0);
   EXPECT_EQ(status_, kSetupSuccess);
   EXPECT_TRUE(test_support::ReadFile(dir_.File("Prog/qdb/big.qdb")) == big);
-  EXPECT_EQ(test_support::ReadFile(dir_.File("Prog/qdb/main.qdb")), "new main");
+  EXPECT_EQ(test_support::ReadFile(dir_.File("Prog/qdb/main.qdb")), Database("new main"));
+}
+
+// Every database file is verified before anything is replaced: one that
+// does not verify (no trailer, changed after signing, a signature not made
+// with the program's key) fails the first call with 0x2000000B and changes
+// nothing.
+TEST_F(ReferenceInstcoreTest, ADatabaseFileThatDoesNotVerifyChangesNothing) {
+  std::string changed = Database("new extra");
+  changed[0] ^= 0x01;
+  std::string wrongSignature = Database("new extra");
+  const size_t lastHexDigit = wrongSignature.rfind(signature_format::kTextMarker) - 1;
+  wrongSignature[lastHexDigit] = wrongSignature[lastHexDigit] == '0' ? '1' : '0';
+  for (const std::string& extra : {std::string("new extra"), changed, wrongSignature}) {
+    test_support::WriteFile(dir_.File("update/qdb/extra.qdb"), extra);
+    EXPECT_NE(UpdatePackages(dir_.File("update")), 0);
+    EXPECT_EQ(status_, kSetupSignatureInvalid);
+    ExpectUntouched();
+  }
+  test_support::WriteFile(dir_.File("update/qdb/extra.qdb"), Database("new extra"));
+  EXPECT_EQ(UpdatePackages(dir_.File("update")), 0);
+  EXPECT_EQ(status_, kSetupSuccess);
 }
 
 TEST_F(ReferenceInstcoreTest, AnUpdateWithoutDatabaseFilesIsRefused) {

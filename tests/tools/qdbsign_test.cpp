@@ -136,15 +136,17 @@ TEST_F(QdbsignTest, BinaryModeAndFieldsForScripts) {
   ASSERT_EQ(Qdbsign("sign --text --key " + Key() + " " + text), 0) << err_;
   const std::string mode = " --mode binary --format tsv --key " + Key() + " ";
   EXPECT_EQ(Qdbsign("verify" + mode + binary), 0) << out_ << err_;
-  EXPECT_EQ(out_, binary + "\tbinary-signed\t9\t0x00000000\n");
+  EXPECT_EQ(out_, binary + "\tbinary-signed\t9\t0x00000000\t\n");
   // Signed, and verifies as text, but no binary trailer.
   EXPECT_EQ(Qdbsign("verify --mode signed --key " + Key() + " " + text), 0) << out_;
   EXPECT_EQ(Qdbsign("verify" + mode + text), 1);
-  EXPECT_EQ(out_, text + "\ttext-signed\t11\t0x2000000B\n");
+  EXPECT_EQ(out_, text +
+                      "\ttext-signed\t11\t0x2000000B\ta text-signed trailer, which --mode "
+                      "binary does not take\n");
   EXPECT_EQ(Qdbsign("verify --format tsv " + File("plain", "plain")), 1);
-  EXPECT_EQ(out_, dir_.File("plain") + "\tnone\t\t0x2000000B\n");
+  EXPECT_EQ(out_, dir_.File("plain") + "\tnone\t\t0x2000000B\tno signature trailer\n");
   EXPECT_EQ(Qdbsign("verify --mode none --format tsv " + dir_.File("missing")), 0);
-  EXPECT_EQ(out_, dir_.File("missing") + "\tunchecked\t\t0x00000000\n");
+  EXPECT_EQ(out_, dir_.File("missing") + "\tunchecked\t\t0x00000000\t\n");
   EXPECT_EQ(Qdbsign("verify --format csv " + binary), 2);
 }
 
@@ -210,7 +212,52 @@ TEST_F(QdbsignTest, RefusesAPeFileWithACertificateTable) {
       File("program.exe", test_support::WithCertificateTable(layout.Headers() + "code", layout));
   EXPECT_EQ(Qdbsign("sign --binary --key " + Key() + " " + pe), 2);
   EXPECT_NE(err_.find("certificate table"), std::string::npos) << err_;
-  EXPECT_EQ(Qdbsign("sign --text --key " + Key() + " " + pe), 0) << err_;
+  EXPECT_EQ(Qdbsign("sign --digest " + pe), 0) << err_;
+}
+
+// A text signature covers the bytes 0x20 to 0x7F only: a file with others
+// (but CR, LF and TAB) is refused the text form, and one that got such a
+// byte after signing, which still verifies as text, fails --whole-text.
+TEST_F(QdbsignTest, TextSignsOnlyText) {
+  const std::string binary = File("binary", std::string("head\0\x80\xFFtail\r\n", 12));
+  EXPECT_EQ(Qdbsign("sign --text --key " + Key() + " " + binary), 2);
+  EXPECT_NE(err_.find("3 bytes lie outside what the text form's digest covers"), std::string::npos)
+      << err_;
+  EXPECT_NE(err_.find("the first at offset 4"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("--binary"), std::string::npos) << err_;
+  EXPECT_EQ(test_support::ReadFile(binary), std::string("head\0\x80\xFFtail\r\n", 12));
+  // --auto: the text form for text, the binary form for the rest, many
+  // files in one call.
+  const std::string text = File("text", "line\tone\r\nline two\n");
+  ASSERT_EQ(Qdbsign("sign --auto --key " + Key() + " " + text + " " + binary), 0) << err_;
+  EXPECT_EQ(Qdbsign("verify --key " + Key() + " " + text + " " + binary), 0) << out_;
+  EXPECT_EQ(out_, text + ": text-signed, signed length 19: verifies\n" + binary +
+                      ": binary-signed, signed length 12: verifies\n");
+  std::string changed = test_support::ReadFile(text);
+  changed.insert(4, "\xE9");
+  File("changed", changed);
+  EXPECT_EQ(Qdbsign("verify --key " + Key() + " " + dir_.File("changed")), 0);
+  EXPECT_EQ(Qdbsign("verify --whole-text --key " + Key() + " " + dir_.File("changed")), 1);
+  EXPECT_NE(out_.find("does not verify (0x2000000B): 1 byte lies outside what the text form's "
+                      "digest covers"),
+            std::string::npos)
+      << out_;
+}
+
+// Several files in one call: a line or record each, and success only when
+// all verify; a file that cannot be read is said and fails the call.
+TEST_F(QdbsignTest, VerifiesManyFilesInOneCall) {
+  const std::string good = File("good", "good text\r\n");
+  const std::string bad = File("bad", "bad text\r\n");
+  ASSERT_EQ(Qdbsign("sign --text --key " + Key() + " " + good), 0) << err_;
+  const std::string files = good + " " + bad + " " + good;
+  EXPECT_EQ(Qdbsign("verify --format tsv --key " + Key() + " " + files), 1);
+  EXPECT_EQ(out_, good + "\ttext-signed\t11\t0x00000000\t\n" + bad +
+                      "\tnone\t\t0x2000000B\tno signature trailer\n" + good +
+                      "\ttext-signed\t11\t0x00000000\t\n");
+  EXPECT_EQ(Qdbsign("verify --key " + Key() + " " + good + " " + dir_.File("missing")), 2);
+  EXPECT_EQ(out_, good + ": text-signed, signed length 11: verifies\n");
+  EXPECT_NE(err_.find("missing: cannot be read"), std::string::npos) << err_;
 }
 
 // Signing refuses what a reader would not read back as signed: an empty
@@ -245,12 +292,13 @@ TEST_F(QdbsignTest, BadUsageExitsTwoAndChangesNothing) {
       "sign --binary --text FILE",
       "sign --binary --key",
       "sign --bogus FILE",
-      "sign --binary FILE FILE",
+      "sign --binary FILE FILE -o FILE",
+      "sign --auto --digest FILE",
       "verify",
       "verify --mode some FILE",
       "verify --expect",
       "verify --expect zz FILE",
-      "verify FILE FILE",
+      "verify --format csv FILE",
       "verify --bogus FILE",
   };
   for (std::string arguments : kArguments) {

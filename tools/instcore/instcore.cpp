@@ -9,11 +9,13 @@
 //   instcoreUpdatePackages(oem, "/sfx /sfxstorage FOLDER", 1, 2, &status)
 //     takes the lock file instcore.lock of the setup folder (another holder:
 //     returns 5, status 0x2000000A); answers 0x20000001 when setup.ini
-//     already names the offered qdb version; otherwise copies each database
-//     file, in pieces of bounded size and flushed to the disk, into the
-//     program folder's "qdb" folder under a temporary name, and gives each
-//     old file a second name (a hard link) to put back should the update
-//     fail.
+//     already names the offered qdb version; verifies the signature of
+//     every database file as the program verifies its own (one that does
+//     not verify: returns 1, status 0x2000000B, nothing changed); then
+//     copies each database file, in pieces of bounded size and flushed to
+//     the disk, into the program folder's "qdb" folder under a temporary
+//     name, and gives each old file a second name (a hard link) to put
+//     back should the update fail.
 //   instcoreUpdateFilesEx(oem, "/sfx", 1, 2, &status)
 //     renames each staged file over its target, then rewrites setup.ini
 //     (written beside, renamed over) so that part.qdb names the new name and
@@ -52,6 +54,7 @@
 #include "platform/whole_file.h"
 #include "setup/setup_entry_points.h"
 #include "setup_ini.h"
+#include "signature/signature_verify.h"
 
 namespace qdbupd::instcore {
 
@@ -216,6 +219,22 @@ bool ListDatabaseFiles(const std::string& storage, std::vector<fs::path>* source
   return true;
 }
 
+// Every database file verifies as the program verifies itself, each kind
+// of trailer judged with the key built into the program (and this
+// library), before anything is copied: a release with one bad file changes
+// nothing.  False with *failure set for the first that does not:
+// 0x2000000B, or 8 when memory runs out.
+bool VerifyDatabaseFiles(const std::vector<fs::path>& sources, uint32_t* failure) {
+  for (const fs::path& source : sources) {
+    const SetupStatus status = VerifyFileSignature(source.string(), AnyKind, nullptr);
+    if (status != 0) {
+      *failure = status == platform::kErrorNotEnoughMemory ? status : kSetupSignatureInvalid;
+      return false;
+    }
+  }
+  return true;
+}
+
 bool EndsWith(const std::string& name, const char* suffix) {
   const std::string ending = suffix;
   return name.size() > ending.size() &&
@@ -305,6 +324,7 @@ int32_t UpdatePackages(const char* oemName, const char* command, uint32_t* statu
 
   std::vector<fs::path> sources;
   if (!ListDatabaseFiles(folders.storage, &sources)) return Fail(status, kErrorPathNotFound);
+  if (!VerifyDatabaseFiles(sources, &failure)) return Fail(status, failure);
   // A folder that cannot be made fails the first staged write.
   std::error_code error;
   fs::create_directories(folders.database, error);

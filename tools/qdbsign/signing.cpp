@@ -231,6 +231,23 @@ std::string DigestTrailer(const unsigned char* digest) {
   return marker + Hex(digest, format::kDigestSize) + marker + kLineBreak;
 }
 
+void UncoveredBytes::Add(const unsigned char* data, size_t size, uint64_t at) {
+  for (size_t i = 0; i < size; ++i) {
+    const unsigned char byte = data[i];
+    if ((byte >= 0x20 && byte <= 0x7F) || byte == '\r' || byte == '\n' || byte == '\t') continue;
+    if (count_++ == 0) first_ = at + i;
+  }
+}
+
+std::string UncoveredBytes::Words() const {
+  if (count_ == 0) return "";
+  return std::to_string(count_) + (count_ == 1 ? " byte lies" : " bytes lie") +
+         " outside what the text form's digest covers (0x20 to 0x7F; CR, LF and TAB "
+         "aside), the first at offset " +
+         std::to_string(first_) + ": a text signature would not protect " +
+         (count_ == 1 ? "it" : "them") + " (sign it with --binary)";
+}
+
 bool SignBytes(const std::string& file, SignatureKind kind, const DsaKey& key, bool replace,
                std::string* signedFile, std::string* error) {
   if (file.size() > 0x7FFFFFFFu) {
@@ -276,6 +293,14 @@ bool SignBytes(const std::string& file, SignatureKind kind, const DsaKey& key, b
     // included: it could never verify.
     *error = "an empty file cannot carry a binary trailer";
     return false;
+  }
+  if (kind == TextSigned) {
+    UncoveredBytes uncovered;
+    uncovered.Add(reinterpret_cast<const unsigned char*>(data.data()), data.size(), 0);
+    if (uncovered.count() != 0) {
+      *error = uncovered.Words();
+      return false;
+    }
   }
   const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
   const uint32_t length = static_cast<uint32_t>(data.size());

@@ -43,10 +43,31 @@ std::string BinaryTrailer(const unsigned char* signature);
 std::string TextTrailer(const unsigned char* signature);
 std::string DigestTrailer(const unsigned char* digest);
 
+// The bytes that the text form's digest leaves out (outside 0x20 to 0x7F),
+// other than the CR, LF and TAB of text, counted over data handed in
+// pieces: in a text-signed file they could change and it would still
+// verify.
+class UncoveredBytes {
+ public:
+  // Counts those of the size bytes at data, which stand at offset at of
+  // the whole.
+  void Add(const unsigned char* data, size_t size, uint64_t at);
+  uint64_t count() const { return count_; }
+  // Why a text signature would not protect the data, in words; empty when
+  // count() is 0.
+  std::string Words() const;
+
+ private:
+  uint64_t count_ = 0;
+  uint64_t first_ = 0;
+};
+
 // The bytes of a file with a trailer of kind appended over its signed part.
 // A file that already ends in a trailer of that kind is refused unless
 // replace, which signs its signed part anew.  A binary trailer is refused
-// for a PE file that carries a certificate table.  False with *error.
+// for a PE file that carries a certificate table, a text trailer for a
+// signed part with bytes that its digest leaves out (UncoveredBytes).
+// False with *error.
 [[nodiscard]] bool SignBytes(const std::string& file, SignatureKind kind, const DsaKey& key,
                              bool replace, std::string* signedFile, std::string* error);
 
