@@ -10,8 +10,10 @@
 
 #include "install/installation.h"
 #include "install/part_records.h"
+#include "package/package_format.h"
 #include "package/product_package.h"
 #include "package_writer.h"
+#include "platform/little_endian.h"
 #include "run/update_run.h"
 #include "signature/digests.h"
 #include "signature/signature_verify.h"
@@ -67,6 +69,35 @@ TEST_F(AllocationFailureTest, PackageReaderAnswersBrokenPackage) {
   EXPECT_GE(count, 6u);  // U, P, and the name and type of two parts at least
   EXPECT_EQ(status, 0u);
   EXPECT_EQ(parts.qdb.offeredVersion, 7);
+}
+
+// Where the unpacked data's memory cannot be had, the reader tells its
+// observer so, with the header field's offset and the size it asked for.
+TEST_F(AllocationFailureTest, NoMemoryForTheUnpackedDataIsReported) {
+  std::string file;
+  ASSERT_TRUE(qdbpack::PackPackage(
+      qdbpack::PackageChunks({{"qdb", "qdb", 7}, {"setup", "setup", 1110}}, {}), &file));
+  const uint32_t unpackedSize = LoadLittleEndian32(
+      reinterpret_cast<const unsigned char*>(file.data()) + package_format::kUnpackedSizeOffset);
+  const std::string path = dir_.File("prod-ed_alpha.qdu");
+  test_support::WriteFile(path, file);
+  struct Recorder : PackageObserver {
+    void OnRefusal(const PackageRefusal& refusal) override { refusals.push_back(refusal); }
+    std::vector<PackageRefusal> refusals;
+  } recorder;
+  PartTable parts;
+  bool refused = false;
+  (void)EachAllocationFails([&] { parts = PartTable(); },
+                            [&] { (void)ReadProductPackage(path, &parts, &refused, &recorder); },
+                            [] {});
+  bool reported = false;
+  for (const PackageRefusal& refusal : recorder.refusals) {
+    if (refusal.reason != RefusalReason::kNoMemoryForUnpacked) continue;
+    reported = true;
+    EXPECT_EQ(refusal.offset, package_format::kUnpackedSizeOffset);
+    EXPECT_EQ(refusal.value, unpackedSize);
+  }
+  EXPECT_TRUE(reported);
 }
 
 TEST_F(AllocationFailureTest, VerificationAnswersNotEnoughMemory) {

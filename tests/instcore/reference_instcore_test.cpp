@@ -273,6 +273,64 @@ TEST_F(ReferenceInstcoreTest, ADatabaseFileThatDoesNotVerifyChangesNothing) {
   EXPECT_EQ(status_, kSetupSuccess);
 }
 
+// What an update cut off left beside the files (staged copies, backups,
+// a new setup.ini) goes with the next update.
+TEST_F(ReferenceInstcoreTest, LeftoversOfAnInterruptedUpdateGo) {
+  for (const char* leftover : {"Prog/qdb/gone.qdb.instcore-new", "Prog/qdb/gone.qdb.instcore-old",
+                               "Prog/setup/setup.ini.instcore-new"}) {
+    test_support::WriteFile(dir_.File(leftover), "left by an update cut off");
+  }
+  EXPECT_EQ(UpdatePackages(dir_.File("update")), 0);
+  EXPECT_FALSE(fs::exists(dir_.File("Prog/qdb/gone.qdb.instcore-new")));
+  EXPECT_FALSE(fs::exists(dir_.File("Prog/qdb/gone.qdb.instcore-old")));
+  EXPECT_FALSE(fs::exists(dir_.File("Prog/setup/setup.ini.instcore-new")));
+  EXPECT_EQ(UpdateFiles(), 0);
+  ExpectNoStagedFiles();
+}
+
+// Where a step cannot write (a folder in the way of the new setup.ini, of
+// a backup, of the lock: this test runs as root, whom a read-only folder
+// does not stop), the call fails and nothing changed; with the way clear
+// the next update goes through.
+TEST_F(ReferenceInstcoreTest, AStepThatCannotWriteChangesNothing) {
+  const auto blocked = [&](const char* path) {
+    fs::remove(dir_.File(path));
+    test_support::WriteFile(dir_.File(std::string(path) + "/in the way"), "");
+  };
+  const auto unchanged = [&](const char* what) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(test_support::ReadFile(dir_.File("Prog/setup/setup.ini")), kIni);
+    EXPECT_EQ(test_support::ReadFile(dir_.File("Prog/qdb/main.qdb")), "old main");
+    EXPECT_FALSE(fs::exists(dir_.File("Prog/qdb/extra.qdb")));
+    EXPECT_FALSE(fs::exists(dir_.File("Prog/qdb/main.qdb.instcore-new")));
+  };
+  // The new setup.ini: the second call fails with the write's own error.
+  blocked("Prog/setup/setup.ini.instcore-new");
+  ASSERT_EQ(UpdatePackages(dir_.File("update")), 0);
+  EXPECT_NE(UpdateFiles(), 0);
+  EXPECT_NE(status_, 0u);
+  EXPECT_LT(status_, 0x20000000u);  // a Windows error code
+  unchanged("setup.ini.instcore-new in the way");
+  fs::remove_all(dir_.File("Prog/setup/setup.ini.instcore-new"));
+  // A backup of main.qdb that can be neither linked nor copied.
+  blocked("Prog/qdb/main.qdb.instcore-old");
+  EXPECT_NE(UpdatePackages(dir_.File("update")), 0);
+  EXPECT_NE(status_, kSetupSuccess);
+  unchanged("main.qdb.instcore-old in the way");
+  fs::remove_all(dir_.File("Prog/qdb/main.qdb.instcore-old"));
+  // The lock file.
+  blocked("Prog/setup/instcore.lock");
+  EXPECT_NE(UpdatePackages(dir_.File("update")), 0);
+  EXPECT_EQ(status_, kSetupDataInvalid);
+  unchanged("instcore.lock in the way");
+  fs::remove_all(dir_.File("Prog/setup/instcore.lock"));
+
+  EXPECT_EQ(UpdatePackages(dir_.File("update")), 0);
+  EXPECT_EQ(UpdateFiles(), 0);
+  EXPECT_EQ(status_, kSetupSuccess);
+  EXPECT_EQ(test_support::ReadFile(dir_.File("Prog/qdb/main.qdb")), Database("new main"));
+}
+
 TEST_F(ReferenceInstcoreTest, AnUpdateWithoutDatabaseFilesIsRefused) {
   fs::remove_all(dir_.File("update/qdb"));
   EXPECT_NE(UpdatePackages(dir_.File("update")), 0);

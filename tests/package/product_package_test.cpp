@@ -90,6 +90,12 @@ std::vector<Case> Cases() {
       {"refused, then a broken part",
        Pack(qdbpack::RefusedChunk({kInstalledSetup}) + Qdb() + Part(Chunk("TYPE", "setup"))),
        {kSetupDataInvalid, true, kQdb, kNoVersion, "qdb"}},
+      {"an empty chunk ends the data exactly", Pack(Qdb() + SetupPart() + Chunk("NOTE", "")),
+       kWhole},
+      {"an empty chunk ends a PART exactly",
+       Pack(Qdb() + Part(Chunk("TYPE", "setup") + Chunk("NAME", "setup") + Vers(kSetup) +
+                         Chunk("NOTE", ""))),
+       kWhole},
       {"unknown chunks are skipped",
        Pack(qdbpack::RefusedChunk({1}) + Chunk("XTRA", "12345") + Qdb() + Chunk("NOTE", "") +
             SetupPart()),
@@ -258,7 +264,7 @@ TEST_F(ProductPackageTest, RefusalNamesItsReasonAndPlace) {
   const std::string valid = Pack(Qdb() + SetupPart());
   const std::string whole = Qdb() + SetupPart();
   const std::string typeAndName = Chunk("TYPE", "qdb") + Chunk("NAME", "qdb");
-  const uint32_t adlerFailure = static_cast<uint32_t>(Z_DATA_ERROR);
+  const uint32_t zlibDataError = static_cast<uint32_t>(Z_DATA_ERROR);
   const struct {
     const char* name;
     std::string file;
@@ -271,8 +277,13 @@ TEST_F(ProductPackageTest, RefusalNamesItsReasonAndPlace) {
       {"wrong magic", "kZVsetupFPkgFile" + valid.substr(16), RefusalReason::kWrongMagic, 0, 0, 0,
        false},
       {"header cut short", valid.substr(0, 22), RefusalReason::kShorterThanHeader, 0, 24, 0, false},
+      {"shorter than the magic", valid.substr(0, 3), RefusalReason::kShorterThanHeader, 0, 24, 0,
+       false},
+      // The header whole and nothing after it: the stream is the next check.
+      {"the header alone", valid.substr(0, 24), RefusalReason::kStreamDoesNotUnpack, 24,
+       zlibDataError, 0, false},
       {"Adler-32 mismatch", Flipped(valid, 1), RefusalReason::kStreamDoesNotUnpack, 24,
-       adlerFailure, 0, false},
+       zlibDataError, 0, false},
       {"VERS of 2 bytes", Pack(Part(typeAndName + Chunk("VERS", "12"))),
        RefusalReason::kVersionSizeWrong, 8 + static_cast<uint32_t>(typeAndName.size()), 2, 0,
        false},

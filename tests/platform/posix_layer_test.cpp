@@ -153,6 +153,9 @@ TEST(File, FifoOpensWithoutWaitingAndReadsEmpty) {
   ASSERT_GE(fd, 0);
   char byte;
   EXPECT_EQ(platform::FileRead(fd, &byte, 1), 0);
+  // It cannot seek, as _lseek says of a pipe: -1, not a position.
+  EXPECT_EQ(platform::FileSeek(fd, 0, platform::kSeekSet), -1);
+  EXPECT_EQ(platform::FileSeek(fd, 0, platform::kSeekEnd), -1);
   EXPECT_EQ(platform::FileClose(fd), 0);
 }
 

@@ -113,6 +113,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, RegistryValueLine, ::testing::ValuesIn(kValueCas
                            return std::string(param.param.what);
                          });
 
+// A hex value continued onto the file's last line keeps every byte, whether
+// a line break ends the file or not.
+TEST(RegistryFile, AHexValueContinuedOntoTheLastLine) {
+  for (const char* end : {"\r\n", ""}) {
+    SCOPED_TRACE(end);
+    const std::string file =
+        kHeader + std::string(kTestKey) + "\"a\"=hex:01,02,\\\r\n  03,04" + end;
+    std::optional<RegistryValue> value = Lookup(file, u"Software\\Test", u"a");
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(value->data, "\x01\x02\x03\x04");
+  }
+}
+
 TEST(RegistryFile, KeyLinesDecideWhereValuesGo) {
   const std::string file = kHeader + Lines({
                                          "[HKEY_LOCAL_MACHINE\\Software\\A]",

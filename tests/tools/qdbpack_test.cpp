@@ -117,6 +117,9 @@ TEST_F(QdbpackTest, ShowSaysWhereAndWhyTheReaderRefuses) {
   adler.back() ^= 1;
   std::string smallU = valid;
   smallU.replace(16, 4, qdbpack::U32(10));
+  // P shorter than the stream: zlib runs out of input before its end.
+  std::string smallP = valid;
+  smallP.replace(20, 4, qdbpack::U32(static_cast<uint32_t>(valid.size() - 24 - 10)));
   const struct {
     const char* name;
     std::string bytes;
@@ -127,6 +130,7 @@ TEST_F(QdbpackTest, ShowSaysWhereAndWhyTheReaderRefuses) {
       {"adler", adler, "offset 24: the zlib stream does not unpack: incorrect data check"},
       {"cut", valid.substr(0, valid.size() - 4), "the file ends 4 bytes before the end of P"},
       {"u", smallU, "unpacks to more than U bytes"},
+      {"p", smallP, "offset 24: the zlib stream does not unpack: the stream is cut short"},
       {"vers", badVers, "offset 28: VERS of 2 bytes, not 4"},
       {"tail", tail, "offset 42: 3 bytes at the end, too few for a chunk"},
   };
@@ -139,6 +143,27 @@ TEST_F(QdbpackTest, ShowSaysWhereAndWhyTheReaderRefuses) {
   EXPECT_EQ(Run("show " + dir_.File("missing.qdu")), 1);
   EXPECT_NE(out_.find("cannot be opened (error 2)"), std::string::npos) << out_;
 }
+
+#if !defined(__SANITIZE_ADDRESS__)  // its shadow memory wants the address space
+// A package that asks for more unpacked memory than there is: refused, and
+// show says why, where and how much (the address space kept small, so that
+// the allocation fails here as it does on a machine without the memory).
+TEST_F(QdbpackTest, ShowSaysWhenTheUnpackedDataCannotHaveItsMemory) {
+  std::string file;
+  ASSERT_TRUE(qdbpack::PackPackage(
+      qdbpack::PackageChunks({{"qdb", "qdb", 5}, {"setup", "setup", 1110}}, {}), &file));
+  file.replace(16, 4, qdbpack::U32(0xFFFFFF00u));
+  test_support::WriteFile(dir_.File("huge.qdu"), file);
+  const int code = test_services::RunProcess(
+      "ulimit -v 262144 && " + std::string(QDBPACK_PATH) + " show " + dir_.File("huge.qdu"),
+      dir_.File("out.txt"), dir_.File("err.txt"));
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(test_support::ReadFile(dir_.File("out.txt"))
+                .find("offset 16: no memory for the 4294967040 bytes of U"),
+            std::string::npos)
+      << test_support::ReadFile(dir_.File("out.txt"));
+}
+#endif
 
 TEST_F(QdbpackTest, BadUsageExitsTwoAndChangesNoFile) {
   const std::string file = dir_.File("kept.qdu");

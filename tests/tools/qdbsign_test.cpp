@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "support/pe_image.h"
@@ -241,6 +243,63 @@ TEST_F(QdbsignTest, TextSignsOnlyText) {
   EXPECT_NE(out_.find("does not verify (0x2000000B): 1 byte lies outside what the text form's "
                       "digest covers"),
             std::string::npos)
+      << out_;
+}
+
+// A fixed key (made once with openssl genpkey) and fixed data sign to fixed
+// bytes: the nonce comes from HMAC-SHA-512 over the private key, the digest
+// and a counter (signing.cpp), and r and s below were computed from that
+// rule apart from this code (Python's hmac, hashlib and pow).  Two builds of
+// a release are the same bytes only while this holds.
+TEST_F(QdbsignTest, ASignatureHasAKnownAnswer) {
+  const std::string key = File("kat-key.pem",
+                               "-----BEGIN PRIVATE KEY-----\n"
+                               "MIIBSgIBADCCASsGByqGSM44BAEwggEeAoGBAOz+SnCts7Cwy+kG0RHe7Kz9S6a8\n"
+                               "58Zu/LG5l9utqznHpCilWJRhJNSk+a22GXnySSOy4wbV884TZ4b0UkeKb3KCyXo/\n"
+                               "chWEDqOn3aBAKGJkz65CGgfuTuhQjgV+OHFYZV9JxGBmFU6BeRnFqucaFjI44BEc\n"
+                               "9IBdRZLz+ny34znrAhUAvmVv1WFdycqC4t9dWCIfURpzKzcCgYBe9EmThk4LCTM3\n"
+                               "gHpuHq76mmjWFOUi0VV2AFxlopGeqv3FoYTbK24fFHI5wPMxsNR+dW8+lbcNEvgH\n"
+                               "XTVy9fQ9DgIRZ9skPj7m/LTEDgNGZ0xA8nvjVio+awEgjHG+2aTO3s9gMh0RGPo0\n"
+                               "2WtuPtPX2fnseVsLaxoJT27646JaSgQWAhQQZXPkfx59/PaZazacQpPCkf0vgg==\n"
+                               "-----END PRIVATE KEY-----\n");
+  const std::string data = "qdbupd: a signature with a known answer\r\n";
+  const std::string file = File("kat.txt", data);
+  ASSERT_EQ(Qdbsign("sign --text --key " + key + " " + file), 0) << err_;
+  // The MD5 of the bytes 0x20 to 0x7F is 545ef93a14f96641d32dec9678cacbc2;
+  // r, then s.
+  EXPECT_EQ(test_support::ReadFile(file), data +
+                                              "KZVSignA"
+                                              "387591471B0AB206E15C8584EC8C6EFF14196A66"
+                                              "A0B39A9F2751DB37475105F54788D514A1A31DF7"
+                                              "KZVSignA\r\n");
+}
+
+// Signing needs the private key, in every form; a key of the public part
+// alone fails clearly and writes nothing.
+TEST_F(QdbsignTest, APublicKeySignsNothing) {
+  ASSERT_EQ(Openssl("pkey -in " + Key() + " -pubout -out " + dir_.File("public.pem")), 0);
+  for (const char* kind : {"--binary", "--text"}) {
+    const std::string file = File("f", "some text\r\n");
+    EXPECT_EQ(
+        Qdbsign(std::string("sign ") + kind + " --key " + dir_.File("public.pem") + " " + file), 2)
+        << kind;
+    EXPECT_NE(err_.find("signing needs the private key"), std::string::npos) << kind << err_;
+    EXPECT_EQ(test_support::ReadFile(file), "some text\r\n") << kind;
+  }
+}
+
+// qdbupd reads files below 2 GiB (its offsets are signed 32-bit): qdbsign
+// refuses a larger one at once, without reading it (a sparse file costs no
+// disk).
+TEST_F(QdbsignTest, FilesOfTwoGibibytesAreRefused) {
+  const std::string big = dir_.File("big.qdb");
+  { std::ofstream(big, std::ios::binary).put('x'); }
+  fs::resize_file(big, uint64_t{1} << 31);
+  EXPECT_EQ(Qdbsign("sign --binary --key " + Key() + " " + big), 2);
+  EXPECT_NE(err_.find("2 GiB or larger"), std::string::npos) << err_;
+  EXPECT_EQ(fs::file_size(big), uint64_t{1} << 31);
+  EXPECT_EQ(Qdbsign("verify --format tsv " + big), 1);
+  EXPECT_NE(out_.find("\ttoo-large\t\t0x2000000B\tthe file is 2 GiB or larger"), std::string::npos)
       << out_;
 }
 

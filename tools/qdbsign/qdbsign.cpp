@@ -121,7 +121,8 @@ const char kVerifyHelp[] =
     "             each FILE, of five fields separated by tabs,\n"
     "                 FILE  KIND  SIGNED_LENGTH  STATUS  REASON\n"
     "             KIND binary-signed, text-signed, digest-only, none (no\n"
-    "             trailer), unchecked (--mode none) or unreadable; SIGNED_LENGTH\n"
+    "             trailer), too-large (2 GiB or more, which qdbupd does not\n"
+    "             read), unchecked (--mode none) or unreadable; SIGNED_LENGTH\n"
     "             empty without a trailer; STATUS 0x00000000 when it verifies,\n"
     "             else the status that qdbupd would meet (0x2000000B: signature\n"
     "             or trailer invalid) or the file's error; REASON why it does not\n"
@@ -174,6 +175,19 @@ int Keygen(const std::vector<std::string>& args) {
   return kExitFine;
 }
 
+// qdbupd reads files below 2 GiB: its offsets and lengths are signed
+// 32-bit numbers.
+constexpr uint64_t kLargestFile = 0x7FFFFFFFu;
+constexpr char kTooLarge[] = "the file is 2 GiB or larger; qdbupd reads files below 2 GiB only";
+
+// True when the file at path is larger than qdbupd reads; a file whose size
+// cannot be told is left to the reading to refuse.
+bool TooLarge(const std::string& path) {
+  std::error_code error;
+  const uintmax_t size = std::filesystem::file_size(path, error);
+  return !error && size > kLargestFile;
+}
+
 // The kind --auto chooses for bytes: text when a text signature protects
 // every byte, else binary.
 SignatureKind FittingKind(const std::string& bytes) {
@@ -188,6 +202,10 @@ bool SignFile(const std::string& file, const std::string& output, int kind, bool
               const DsaKey& key) {
   std::string error;
   std::string bytes;
+  if (TooLarge(file)) {
+    std::fprintf(stderr, "qdbsign: %s: %s\n", file.c_str(), kTooLarge);
+    return false;
+  }
   if (!tools::ReadInputFile(file, &bytes, &error)) {
     std::fprintf(stderr, "qdbsign: %s\n", error.c_str());
     return false;
@@ -296,6 +314,9 @@ void PrintVerdict(const std::string& file, bool fields, const Verdict& verdict) 
     std::fprintf(stderr, "qdbsign: %s: %s\n", file.c_str(), verdict.reason.c_str());
   } else if (verdict.kind == "unchecked") {
     std::printf("%s: mode none, nothing checked: verifies\n", file.c_str());
+  } else if (!verdict.hasLength && verdict.reasonInText) {
+    std::printf("%s: does not verify (0x%08X): %s\n", file.c_str(), verdict.status,
+                verdict.reason.c_str());
   } else if (!verdict.hasLength) {
     std::printf("%s: no signature trailer: does not verify (0x%08X)\n", file.c_str(),
                 verdict.status);
@@ -334,6 +355,13 @@ Verdict VerifyFile(const std::string& file, const VerifyDemand& demand,
   Verdict verdict;
   if (demand.mode == NoCheck) {
     verdict.kind = "unchecked";
+    return verdict;
+  }
+  if (TooLarge(file)) {
+    verdict.kind = "too-large";
+    verdict.status = kSetupSignatureInvalid;
+    verdict.reason = kTooLarge;
+    verdict.reasonInText = true;
     return verdict;
   }
   SignatureKind kind;
