@@ -242,6 +242,23 @@ TEST_P(SetupLibraryCallTest, OutcomeAndWhatTheLibraryReceived) {
   }
 }
 
+#if defined(_WIN32)
+// The product's setup library loads DLLs of its own from the setup folder:
+// the bridge lets Windows search the library's folder for them.
+TEST(SetupLibraryDependencyTest, ADllBesideTheLibraryIsFound) {
+  test_support::TempDir dir;
+  std::filesystem::create_directories(dir.File("setup"));
+  test_support::CopyTestFile(test_support::BuildMachinePath(QDBUPD_FAKE_INSTCORE_DEPENDENT),
+                             dir.File("setup/instcore.dll"));
+  test_support::CopyTestFile(test_support::BuildMachinePath(QDBUPD_INSTCORE_HELPER),
+                             dir.File("setup/instcore_helper.dll"));
+  RunState state;
+  EXPECT_EQ(CallSetupLibrary(dir.File("setup") + "\\", "C:\\u", "", &state), Updated);
+  EXPECT_EQ(state.lookupError, 0u);
+  EXPECT_TRUE(state.packagesUpdated);
+}
+#endif
+
 INSTANTIATE_TEST_SUITE_P(Cases, SetupLibraryCallTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& param) {
                            return test_support::TestNameOf(param.param.name);

@@ -13,7 +13,9 @@
 // and the library appends "unloaded" when it is released.  Built three
 // times: as fake_instcore.dll, without instcoreUpdateFilesEx as
 // fake_instcore_partial.dll, and without instcoreUpdatePackages as
-// fake_instcore_no_first.dll.
+// fake_instcore_no_first.dll; on Windows a fourth time, as
+// fake_instcore_dependent.dll, which imports instcore_helper.dll, a DLL
+// that must lie beside it.
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,10 @@
 #include <string>
 
 #include "setup/setup_entry_points.h"
+
+#if defined(FAKE_INSTCORE_NEEDS_HELPER)
+extern "C" __declspec(dllimport) int InstcoreHelperAnswer();
+#endif
 
 namespace {
 
@@ -72,6 +78,9 @@ int32_t Answer(const char* name, const char* oemName, const char* command, int32
   int32_t result;
   uint32_t answer;
   if (Prescribed(name, &result, &answer) && status) *status = answer;
+#if defined(FAKE_INSTCORE_NEEDS_HELPER)
+  result += InstcoreHelperAnswer();  // 0: the import is used, not only declared
+#endif
   return result;
 }
 
