@@ -2,10 +2,15 @@
 // installation's setup folder, loaded, and its two entry points called.
 
 #include <gtest/gtest.h>
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "base/setup_status.h"
 #include "folder_lock.h"
@@ -330,6 +335,28 @@ TEST_F(ReferenceInstcoreTest, AStepThatCannotWriteChangesNothing) {
   EXPECT_EQ(status_, kSetupSuccess);
   EXPECT_EQ(test_support::ReadFile(dir_.File("Prog/qdb/main.qdb")), Database("new main"));
 }
+
+#if defined(_WIN32)
+// A reader that holds setup.ini open without sharing its deletion (a
+// program reading its versions) only delays the replacement: the library
+// tries again while it lets go.
+TEST_F(ReferenceInstcoreTest, AReaderOfSetupIniOnlyDelaysTheUpdate) {
+  ASSERT_EQ(UpdatePackages(dir_.File("update")), 0);
+  HANDLE reader = CreateFileA(dir_.File("Prog/setup/setup.ini").c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  std::thread letGo([reader] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    CloseHandle(reader);
+  });
+  EXPECT_EQ(UpdateFiles(), 0);
+  letGo.join();
+  EXPECT_EQ(status_, kSetupSuccess);
+  EXPECT_NE(test_support::ReadFile(dir_.File("Prog/setup/setup.ini")).find("qdb-12AB3601"),
+            std::string::npos);
+}
+#endif
 
 TEST_F(ReferenceInstcoreTest, AnUpdateWithoutDatabaseFilesIsRefused) {
   fs::remove_all(dir_.File("update/qdb"));
