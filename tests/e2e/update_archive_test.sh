@@ -449,6 +449,9 @@ window="$(qdbupd_find_window Message "$first")"
 live="$(find "$temp_dir" -mindepth 1 -maxdepth 1 | sort)"
 [ -f "$(find "$temp_dir" -maxdepth 2 -name "$program_file" | head -n 1)" ] ||
   fail "no storage folder while the program runs: $live"
+# Past the age that spares a plug-in folder just made, only the live run's
+# loaded plug-in keeps its folder from the second run's sweep.
+sleep 11
 run 1 "$archive" /silent
 [ "$(find "$temp_dir" -mindepth 1 -maxdepth 1 | sort)" = "$live" ] ||
   fail "a second run touched the live run's files: $live"

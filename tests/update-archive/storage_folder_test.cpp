@@ -45,6 +45,11 @@ TEST(StorageFolderTest, FitsTheProgramsAnsiPathsUpToTheLastByte) {
   // No ANSI code page has this character: the program could not name the
   // folder.
   EXPECT_FALSE(update_archive::FitsAnsiPaths(L"C:\\\u4E2D\\Temp", 10));
+  // A letter of the ANSI code page (1252 or 1250 here) that the OEM code
+  // page holds as another: the folder is taken as the ANSI calls see it.
+  if (GetACP() == 1252 || GetACP() == 1250) {
+    EXPECT_TRUE(update_archive::FitsAnsiPaths(L"C:\\Temp\\caf\u00E9", 10));
+  }
   EXPECT_FALSE(update_archive::FitsAnsiPaths(L"", 10));
 }
 
