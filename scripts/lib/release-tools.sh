@@ -57,6 +57,31 @@ qdbupd_qdb_version() {
   cut -f "$3" <<<"$fields"
 }
 
+# qdbupd_verify_program QDBSIGN PROGRAM [KEY]: qdbsign's record for the
+# program's trailer, which must be the binary form and verify with KEY (or
+# the key built into qdbsign): FILE, KIND, SIGNED_LENGTH, STATUS, REASON,
+# tab-separated; nothing when qdbsign cannot run.
+qdbupd_verify_program() {
+  local qdbsign="$1" program="$2" key="${3:-}"
+  "$qdbsign" verify --mode binary --format tsv ${key:+--key "$key"} "$program" 2>/dev/null || true
+}
+
+# qdbupd_verify_database QDBSIGN DIR ALLOW_DIGEST [KEY]: a record for each
+# file below DIR (its path relative to DIR), verified as a release demands:
+# a binary or text signature with KEY (or the key built into qdbsign), a
+# text-signed file with no byte its digest skips, and a digest-only trailer
+# only when ALLOW_DIGEST is 1.  qdbsign's own complaints (a key it cannot
+# read) come as lines of fewer fields.
+qdbupd_verify_database() {
+  local qdbsign="$1" dir="$2" mode=signed key="${4:-}" files
+  [ "$3" != 1 ] || mode=any
+  # Named ./PATH, so that no name is taken for an option.
+  mapfile -d '' -t files < <(cd "$dir" && find . -type f -print0 | sort -z)
+  [ ${#files[@]} -gt 0 ] || return 0
+  (cd "$dir" && "$qdbsign" verify --mode "$mode" --whole-text --format tsv ${key:+--key "$key"} \
+     "${files[@]}" 2>&1 | awk -F '\t' -v OFS='\t' '{ sub(/^\.\//, "", $1); print }') || true
+}
+
 # qdbupd_pack_payload PAYLOAD: in place, each file of the folder PAYLOAD
 # that zstd makes worthwhile smaller (by a sixteenth at least, tried at its
 # quick level 3) is replaced by its zstd data at level 16 below

@@ -35,6 +35,22 @@ uint64_t UnprintableBytes(uint64_t word) {
   return (((word - kSpaces) & ~word) | word) & kTopBits;
 }
 
+// Reads length bytes of stream from where it stands through buffer, at most
+// piece bytes at a time, handing each to add.  0, or 0x2000000b when a read
+// comes up short: the file changed under us.
+template <typename Add>
+SetupStatus ReadInPieces(FileStream* stream, int64_t length, unsigned char* buffer, uint32_t piece,
+                         Add add) {
+  for (int64_t remaining = length; remaining > 0;) {
+    const uint32_t size = remaining < piece ? static_cast<uint32_t>(remaining) : piece;
+    uint32_t got = 0;
+    if (!stream->Read(buffer, size, &got) || got != size) return kSetupSignatureInvalid;
+    add(buffer, size);
+    remaining -= size;
+  }
+  return 0;
+}
+
 }  // namespace
 
 SetupStatus DigestFileRange(unsigned char digest[Md5::kDigestSize], const std::string& path,
@@ -51,16 +67,10 @@ SetupStatus DigestFileRange(unsigned char digest[Md5::kDigestSize], const std::s
   if (!buffer) return platform::kErrorNotEnoughMemory;
   stream.Seek(start, kSeekFromStart);
   Md5 md5;
-  for (int64_t remaining = last - start; remaining > 0;) {
-    const uint32_t piece =
-        remaining < kReadBufferSize ? static_cast<uint32_t>(remaining) : kReadBufferSize;
-    uint32_t got = 0;
-    if (!stream.Read(buffer.get(), piece, &got) || got != piece) {
-      return kSetupSignatureInvalid;  // the file changed under us
-    }
-    md5.Update(buffer.get(), piece);
-    remaining -= piece;
-  }
+  const SetupStatus read =
+      ReadInPieces(&stream, last - start, buffer.get(), kReadBufferSize,
+                   [&](const unsigned char* piece, uint32_t length) { md5.Update(piece, length); });
+  if (read != 0) return read;
   md5.Final(digest);
   return 0;
 }
@@ -122,15 +132,10 @@ SetupStatus DigestFilePrintable(unsigned char digest[Md5::kDigestSize], const st
   unsigned char* const kept = piece.get() + kTextPiece;
   stream.Seek(0, kSeekFromStart);
   Md5 md5;
-  for (uint32_t remaining = length; remaining > 0;) {
-    const uint32_t size = remaining < kTextPiece ? remaining : kTextPiece;
-    uint32_t got = 0;
-    if (!stream.Read(piece.get(), size, &got) || got != size) {
-      return kSetupSignatureInvalid;  // the file changed under us
-    }
-    AddPrintable(&md5, piece.get(), size, kept);
-    remaining -= size;
-  }
+  const SetupStatus read = ReadInPieces(
+      &stream, length, piece.get(), kTextPiece,
+      [&](const unsigned char* data, uint32_t size) { AddPrintable(&md5, data, size, kept); });
+  if (read != 0) return read;
   md5.Final(digest);
   return 0;
 }

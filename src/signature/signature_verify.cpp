@@ -82,10 +82,7 @@ SetupStatus VerifySignature(const std::string& path, const unsigned char* expect
   if (status != 0) return status;
   // The digests take signed 32-bit offsets.
   if (signedLength > static_cast<uint32_t>(INT32_MAX)) return kSetupSignatureInvalid;
-  if (mode == RequireSigned && kind != TextSigned && kind != BinarySigned) {
-    return kSetupSignatureInvalid;
-  }
-  if (mode == RequireDigest && kind != DigestOnly) return kSetupSignatureInvalid;
+  if (!ModeTakesKind(mode, kind)) return kSetupSignatureInvalid;
   if (expected != nullptr && std::memcmp(value, expected, ExpectedValueSize(mode)) != 0) {
     return kSetupSignatureInvalid;
   }

@@ -10,6 +10,7 @@
 #include "base/setup_status.h"
 #include "signature/signature_format.h"
 #include "signature/signature_key.h"
+#include "signature/signature_trailer.h"
 
 namespace qdbupd {
 
@@ -20,6 +21,15 @@ enum VerifyMode : uint32_t {
   RequireSigned = 2,  // a text-signed or binary-signed trailer
   RequireDigest = 3,  // a digest-only trailer
 };
+
+// Whether mode takes a trailer of kind: RequireSigned a text-signed or
+// binary-signed one, RequireDigest a digest-only one, any other mode every
+// kind.
+constexpr bool ModeTakesKind(uint32_t mode, SignatureKind kind) {
+  if (mode == RequireSigned) return kind == TextSigned || kind == BinarySigned;
+  if (mode == RequireDigest) return kind == DigestOnly;
+  return true;
+}
 
 // How many bytes of an expected value VerifySignature compares in mode: a
 // digest's 16 with RequireDigest, a signature's 40 otherwise.

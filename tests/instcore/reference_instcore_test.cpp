@@ -273,7 +273,16 @@ TEST_F(ReferenceInstcoreTest, ADatabaseFileThatDoesNotVerifyChangesNothing) {
     EXPECT_EQ(status_, kSetupSignatureInvalid);
     ExpectUntouched();
   }
-  test_support::WriteFile(dir_.File("update/qdb/extra.qdb"), Database("new extra"));
+  // Every kind is judged as the program judges it: a digest that matches
+  // passes, one that does not fails.
+  std::string wrongDigest = test_support::Signed("new extra", DigestOnly);
+  wrongDigest[0] = 'N';
+  test_support::WriteFile(dir_.File("update/qdb/extra.qdb"), wrongDigest);
+  EXPECT_NE(UpdatePackages(dir_.File("update")), 0);
+  EXPECT_EQ(status_, kSetupSignatureInvalid);
+  ExpectUntouched();
+  test_support::WriteFile(dir_.File("update/qdb/extra.qdb"),
+                          test_support::Signed("new extra", DigestOnly));
   EXPECT_EQ(UpdatePackages(dir_.File("update")), 0);
   EXPECT_EQ(status_, kSetupSuccess);
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "platform/platform.h"
@@ -95,6 +96,10 @@ TEST(WholeFileTest, CopiesAndReplacesAreWholeOrNothing) {
       return file->Append(bytes.data(), bytes.size(), error);
     };
   };
+  // Nothing but the source, the copy and the target, each time.
+  const auto entries = [&] {
+    return std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator());
+  };
   test_support::WriteFile(dir.File("target"), "old");
   EXPECT_EQ(platform::ReplaceFileDurably(dir.File("target"), writeBytes("new")),
             platform::kErrorSuccess);
@@ -102,6 +107,7 @@ TEST(WholeFileTest, CopiesAndReplacesAreWholeOrNothing) {
   EXPECT_NE(platform::ReplaceFileDurably(dir.File("target"), writeBytes("other"), false),
             platform::kErrorSuccess);
   EXPECT_EQ(test_support::ReadFile(dir.File("target")), "new");
+  EXPECT_EQ(entries(), 3);
   // A writer that fails half-way: its own error, the target as it was.
   EXPECT_EQ(platform::ReplaceFileDurably(dir.File("target"),
                                          [](platform::DurableFile* file, uint32_t* error) {
@@ -110,9 +116,7 @@ TEST(WholeFileTest, CopiesAndReplacesAreWholeOrNothing) {
                                          }),
             platform::kErrorFileNotFound);
   EXPECT_EQ(test_support::ReadFile(dir.File("target")), "new");
-  int entries = 0;
-  for (const auto& entry : fs::directory_iterator(dir.path())) entries += !entry.path().empty();
-  EXPECT_EQ(entries, 3);  // source, copy, target
+  EXPECT_EQ(entries(), 3);
 }
 
 }  // namespace

@@ -380,10 +380,7 @@ Verdict VerifyFile(const std::string& file, const VerifyDemand& demand,
   }
   verdict.kind = KindName(kind);
   verdict.hasLength = true;
-  const bool kindTaken = (demand.mode != RequireSigned || kind != DigestOnly) &&
-                         (demand.mode != RequireDigest || kind == DigestOnly) &&
-                         (!demand.binaryOnly || kind == BinarySigned);
-  if (!kindTaken) {
+  if (!ModeTakesKind(demand.mode, kind) || (demand.binaryOnly && kind != BinarySigned)) {
     verdict.status = kSetupSignatureInvalid;
     verdict.reason =
         "a " + verdict.kind + " trailer, which --mode " + demand.modeName + " does not take";
