@@ -6,7 +6,8 @@ qdbupd_native_packages=(cmake ninja-build g++ pkg-config zlib1g-dev libcrypto++-
                          clang-format libssl-dev)
 qdbupd_windows_packages=(g++-mingw-w64-i686-posix libz-mingw-w64-dev wine wine32 dpkg-dev
                          xvfb xdotool imagemagick x11-utils fonts-dejavu-core fonts-wine locales
-                         g++-mingw-w64-x86-64-posix wine64 osslsigncode nsis nsis-pluginapi 7zip zstd)
+                         g++-mingw-w64-x86-64-posix wine64 osslsigncode nsis nsis-pluginapi 7zip zstd
+                         xz-utils)
 
 qdbupd_missing_packages() {
   local missing=() p

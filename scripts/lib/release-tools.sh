@@ -82,16 +82,22 @@ qdbupd_verify_database() {
      "${files[@]}" 2>&1 | awk -F '\t' -v OFS='\t' '{ sub(/^\.\//, "", $1); print }') || true
 }
 
-# qdbupd_pack_payload PAYLOAD: in place, each file of the folder PAYLOAD
-# that zstd makes worthwhile smaller (by a sixteenth at least, tried at its
-# quick level 3) is replaced by its zstd data at level 16 below
-# PAYLOAD/$qdbupd_archive_packed_folder, with the same path; the others
-# stay as they are.  Level 16 packs signature text as small as 19 does in a
-# third of the time; the quick trial spares already compressed data the
-# strong level's full time.  zstd's output is the same for any number of
-# threads.
+# qdbupd_pack_payload PAYLOAD LZMA: in place, each file of the folder
+# PAYLOAD that packs worthwhile smaller (zstd's quick level 3 saves a
+# sixteenth of it at least) goes where it packs smallest: the ones LZMA
+# packs smaller (executables, binary records: a trial of the first MiB at
+# both quick levels decides) move to the folder LZMA, with the same path,
+# for the archive's own LZMA; the others (signature text) are replaced by
+# their zstd data at level 16 below PAYLOAD/$qdbupd_archive_packed_folder,
+# with the same path, for the plug-in to decode.  The rest (already
+# compressed data mostly) stays as it is, to be stored.  Level 16 packs
+# signature text as small as 19 does in a third of the time, and with hash
+# and chain tables of 2 MiB rather than 4 a third faster again, 0.7 %
+# larger; the quick trial spares already compressed data the strong
+# level's full time.  zstd's output is the same for any number of threads.
 qdbupd_pack_payload() {
-  local payload="$1" packed="$1/$qdbupd_archive_packed_folder" list file size trial status=0
+  local payload="$1" lzma="$2" packed="$1/$qdbupd_archive_packed_folder" list file size trial
+  local status=0
   list="$(mktemp)" || return 1
   (cd "$payload" && find . -path "./$qdbupd_archive_packed_folder" -prune -o -type f -printf '%P\0') \
     >"$list" || status=1
@@ -99,18 +105,33 @@ qdbupd_pack_payload() {
     size=$(stat -c %s -- "$payload/$file") && trial=$(zstd -q -3 -c -- "$payload/$file" | wc -c) ||
       { status=1; break; }
     [ $((trial * 16)) -le $((size * 15)) ] || continue
-    mkdir -p -- "$packed/$(dirname -- "$file")" &&
-      zstd -q -16 -T0 -o "$packed/$file" -- "$payload/$file" && rm -- "$payload/$file" || status=1
+    if qdbupd_lzma_packs_smaller "$payload/$file"; then
+      mkdir -p -- "$lzma/$(dirname -- "$file")" && mv -- "$payload/$file" "$lzma/$file" || status=1
+    else
+      mkdir -p -- "$packed/$(dirname -- "$file")" &&
+        zstd -q -16 --zstd=hlog=21,clog=21 -T0 -o "$packed/$file" -- "$payload/$file" &&
+        rm -- "$payload/$file" || status=1
+    fi
   done <"$list"
   rm -f "$list"
   return $status
+}
+
+# qdbupd_lzma_packs_smaller FILE: status 0 when LZMA packs the first MiB
+# of FILE smaller than zstd does, each at its quick level.
+qdbupd_lzma_packs_smaller() {
+  local zstd_bytes lzma_bytes
+  zstd_bytes=$(head -c 1M -- "$1" | zstd -q -3 -c | wc -c) &&
+    lzma_bytes=$(head -c 1M -- "$1" | xz -q -1 --format=lzma -c | wc -c) &&
+    [ "$lzma_bytes" -lt "$zstd_bytes" ]
 }
 
 # qdbupd_unpack_archive ARCHIVE DIR: the files of an archive that
 # make-update made, as the archive unpacks them: 7-Zip (which reads NSIS
 # archives) unpacks ARCHIVE into DIR, zstd decodes each packed file into
 # its place, and the folder that holds the payload is printed; DIR/decoded
-# lists the files that were packed, one a line.  Status 1, with the reason
+# lists the files that were packed with zstd, DIR/compressed the ones the
+# archive compressed with LZMA, one a line.  Status 1, with the reason
 # on standard error, when 7-Zip cannot unpack it, it is no such archive or
 # a file does not decode.
 qdbupd_unpack_archive() {
@@ -126,6 +147,10 @@ qdbupd_unpack_archive() {
   mapfile -t roots < <(find "$dir" -mindepth 1 -maxdepth 1 -type d ! -name '$PLUGINSDIR')
   [ ${#roots[@]} -eq 1 ] || { echo "$archive is not an update made by make-update" >&2; return 1; }
   payload="${roots[0]}"
+  7zz l -slt -- "$archive" | awk -v root="$(basename -- "$payload")/" '
+    sub(/^Path = /, "") { path = $0 }
+    /^Method = LZMA/ && index(path, root) == 1 { print substr(path, length(root) + 1) }
+  ' >"$dir/compressed" || return 1
   : >"$dir/decoded"
   if [ -d "$payload/$qdbupd_archive_packed_folder" ]; then
     (cd "$payload/$qdbupd_archive_packed_folder" && find . -type f -printf '%P\n') >"$dir/decoded"
@@ -139,16 +164,22 @@ qdbupd_unpack_archive() {
   echo "$payload"
 }
 
-# qdbupd_pack_archive PAYLOAD PROGRAM PLUGIN VERSION OUT: makensis stores
-# the folder PAYLOAD (packed by qdbupd_pack_payload) into the archive OUT
-# with the plug-in PLUGIN, for the machine of the Windows program PROGRAM
-# and with the texts of its version information, naming the QDB version
-# VERSION as shown (12AB35-01) and as four numbers (NUMBERS: 18.171.53.1).
-# makensis's messages go to standard error; the status is makensis's (1 for
-# a PROGRAM that is no Windows program).
+# qdbupd_pack_archive PAYLOAD LZMA PROGRAM PLUGIN VERSION NUMBERS OUT:
+# makensis makes the archive OUT of the folders PAYLOAD and LZMA (packed by
+# qdbupd_pack_payload; LZMA may be missing), storing PAYLOAD's files and
+# compressing LZMA's and the plug-in PLUGIN with its own LZMA, for the
+# machine of the Windows program PROGRAM and with the texts of its version
+# information, naming the QDB version VERSION as shown (12AB35-01) and as
+# four numbers (NUMBERS: 18.171.53.1).  makensis's messages go to standard
+# error; the status is makensis's (1 for a PROGRAM that is no Windows
+# program).
 qdbupd_pack_archive() {
-  local payload="$1" program="$2" plugin="$3" version="$4" numbers="$5" out="$6"
-  local target plugins info longest status
+  local payload="$1" lzma="$2" program="$3" plugin="$4" version="$5" numbers="$6" out="$7"
+  local target plugins info longest status folders=("$1") lzma_define=()
+  if [ -n "$(find "$lzma" -type f -print -quit 2>/dev/null)" ]; then
+    folders+=("$lzma")
+    lzma_define=("-DLZMA_PAYLOAD=$lzma")
+  fi
   target="$(qdbupd_machine machine "$(qdbupd_pe_machine "$program")" nsis_target)" || return 1
   plugins="$(mktemp -d)"
   cp -- "$plugin" "$plugins/$qdbupd_archive_plugin"
@@ -156,8 +187,8 @@ qdbupd_pack_archive() {
   # The longest path below the storage folder, in bytes (a UTF-8 name takes
   # at least as many bytes as in any ANSI code page); a packed file's is
   # longer than the one it decodes to.
-  longest="$(cd "$payload" && find . -type f | LC_ALL=C awk '
-    { n = length($0) - 2; if (n > m) m = n } END { print m + 0 }')"
+  longest="$(for folder in "${folders[@]}"; do (cd "$folder" && find . -type f); done |
+    LC_ALL=C awk '{ n = length($0) - 2; if (n > m) m = n } END { print m + 0 }')"
   # Each shared name as a define: qdbupd_archive_program as ARCHIVE_PROGRAM.
   local defines=() variable name
   for variable in $(compgen -v qdbupd_archive_); do
@@ -165,7 +196,7 @@ qdbupd_pack_archive() {
     defines+=("-D${name^^}=${!variable}")
   done
   makensis -V1 -WX -NOCONFIG -NOCD "-DTARGET=$target" "-DPAYLOAD=$payload" \
-    "-DPLUGINS=$plugins" "${defines[@]}" "-DLONGEST_PATH=$longest" "-DOUT_FILE=$out" \
+    "${lzma_define[@]}" "-DPLUGINS=$plugins" "${defines[@]}" "-DLONGEST_PATH=$longest" "-DOUT_FILE=$out" \
     "-DQDB_VERSION=$version" "-DQDB_NUMBERS=$numbers" \
     "-DCOMPANY=$(qdbupd_pe_info_field "$info" CompanyName)" \
     "-DCOPYRIGHT=$(qdbupd_pe_info_field "$info" LegalCopyright)" \

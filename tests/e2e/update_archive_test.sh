@@ -88,16 +88,17 @@ cmp -s "$archive" "$work/again.exe" || fail "two make-update runs on the same in
   fail "make-update without -o does not write qdbupdate-12AB35-01.exe"
 ok "make-update: $(cat "$work/make.log"); a second run gives the same bytes"
 
-# What the archive holds, by 7-Zip: each file stored, the ones zstd packs
-# below packed\.
+# What the archive holds, by 7-Zip, and how: the signature text packed
+# with zstd below packed\ and stored, the program and the plug-in
+# compressed with the archive's LZMA, already compressed data stored.
 7zz l -slt "$archive" >"$work/listing" || fail "7-Zip cannot list the archive"
-methods="$(sed -n 's/^Method = //p' "$work/listing" | sort -u)"
-[ "$methods" = Copy ] || fail "NSIS compresses something: $methods"
-for name in qdb/packed.qdb "$packed/qdb/signatures.qdb" "$packed/$program_file"; do
-  grep -qx "Path = \$_0_/$name" "$work/listing" ||
-    fail "the archive lacks $name: $(sed -n 's/^Path = //p' "$work/listing" | paste -sd ' ')"
+methods="$(awk 'sub(/^Path = /, "") { path = $0 }
+  sub(/^Method = /, "") { sub(/:.*/, ""); print path " " $0 }' "$work/listing")"
+for want in "\$_0_/$packed/qdb/signatures.qdb Copy" "\$_0_/qdb/packed.qdb Copy" \
+  "\$_0_/$program_file LZMA" "\$PLUGINSDIR/$qdbupd_archive_plugin LZMA"; do
+  grep -qxF -- "$want" <<<"$methods" || fail "the archive does not hold $want: $(paste -sd ';' <<<"$methods")"
 done
-ok "packing: signature text and program packed with zstd (in $packed), already compressed data stored"
+ok "packing: signature text packed with zstd (in $packed), the program and the plug-in compressed with LZMA, already compressed data stored"
 
 # Bad input: a clear message, exit 1, and no file left behind.
 cp "$instcore" "$work/unsigned.exe"
@@ -315,14 +316,16 @@ ok "a damaged archive (also with /NCRC, also without /silent) and a truncated on
 # VERSION (default: 12AB35-01, what the packages offer).
 rebuild() {
   rm -rf "$work/repacked" && cp -R "$1" "$work/repacked"
-  qdbupd_pack_payload "$work/repacked" || fail "zstd cannot pack $1"
-  store "$work/repacked" "$2" "${3:-}"
+  rm -rf "$work/lzma"
+  qdbupd_pack_payload "$work/repacked" "$work/lzma" || fail "cannot pack $1"
+  store "$work/repacked" "$2" "${3:-}" "$work/lzma"
 }
-# store PAYLOAD OUT [VERSION]: the same, of PAYLOAD as it is: what lies in
-# its packed folder is packed, the rest stored.
+# store PAYLOAD OUT [VERSION [LZMA]]: the same, of PAYLOAD as it is: what
+# lies in its packed folder is packed, the rest stored; the files of LZMA
+# compressed with LZMA.
 store() {
   local version="${3:-12AB35-01}"
-  qdbupd_pack_archive "$1" "$program" "$plugin" "$version" \
+  qdbupd_pack_archive "$1" "${4:-}" "$program" "$plugin" "$version" \
     "$(qdbupd_qdb_version "$QDBUPD_QDBPACK" "$version" 3)" "$2" 2>"$work/makensis.log" ||
     fail "cannot build $(basename "$2"): $(cat "$work/makensis.log")"
 }

@@ -18,8 +18,10 @@
 ;                 each line of archive-names.sh (ARCHIVE_PROGRAM for
 ;                 qdbupd_archive_program, and so on)
 ;   TARGET        x86-unicode or amd64-unicode (the program's own machine)
-;   PAYLOAD       the folder to store: the program, prod-ed_*.qdu, qdb\...,
-;                 and the files packed with zstd below ARCHIVE_PACKED_FOLDER
+;   PAYLOAD       the folder to store: prod-ed_*.qdu, qdb\..., and the
+;                 files packed with zstd below ARCHIVE_PACKED_FOLDER
+;   LZMA_PAYLOAD  (when there is any) the folder to compress with LZMA: the
+;                 program, and the files LZMA packs smaller than zstd
 ;   PLUGINS       the folder that holds the plug-in, built for TARGET
 ;   LONGEST_PATH  the bytes of the longest path below the storage folder
 ;   OUT_FILE      the archive to write
@@ -30,10 +32,14 @@
 
 Unicode true
 Target ${TARGET}
-; Everything is stored: make-update has packed with zstd what shrinks,
-; and the plug-in decodes it at many times the speed of NSIS's own
-; decoders (docs/decisions.md, also on why the plug-in is stored too).
-SetCompress off
+; LZMA for the plug-in, the script and the files make-update leaves to
+; it (the program, binary records); the rest is stored: make-update has
+; packed signature text with zstd, which the plug-in decodes at many times
+; the speed of NSIS's own decoders (docs/decisions.md).  The script's own
+; data follows the last SetCompress, which is auto: 7-Zip reads the method
+; of the whole archive from it.
+SetCompressor /FINAL lzma
+SetCompressorDictSize 1
 ; No file times in the archive, so that one set of inputs gives one archive.
 SetDateSave off
 ; The integrity check cannot be switched off with /NCRC: a damaged archive
@@ -110,7 +116,12 @@ Section
 
   ClearErrors
   SetOutPath $storage
+  SetCompress off
   File /r "${PAYLOAD}\*.*"
+  SetCompress auto
+!ifdef LZMA_PAYLOAD
+  File /r "${LZMA_PAYLOAD}\*.*"
+!endif
   ${If} ${Errors}
     Call ReportBroken
     Return
