@@ -147,9 +147,8 @@ qdbupd_unpack_archive() {
   mapfile -t roots < <(find "$dir" -mindepth 1 -maxdepth 1 -type d ! -name '$PLUGINSDIR')
   [ ${#roots[@]} -eq 1 ] || { echo "$archive is not an update made by make-update" >&2; return 1; }
   payload="${roots[0]}"
-  7zz l -slt -- "$archive" | awk -v root="$(basename -- "$payload")/" '
-    sub(/^Path = /, "") { path = $0 }
-    /^Method = LZMA/ && index(path, root) == 1 { print substr(path, length(root) + 1) }
+  qdbupd_archive_methods "$archive" | awk -v root="$(basename -- "$payload")/" '
+    $NF == "LZMA" && index($0, root) == 1 { print substr($0, length(root) + 1, length($0) - length(root) - 5) }
   ' >"$dir/compressed" || return 1
   : >"$dir/decoded"
   if [ -d "$payload/$qdbupd_archive_packed_folder" ]; then
@@ -163,6 +162,15 @@ qdbupd_unpack_archive() {
   fi
   echo "$payload"
 }
+
+# qdbupd_archive_methods ARCHIVE: each file of ARCHIVE as 7-Zip lists it,
+# a line each: its path in the archive, a space and how it is held (Copy
+# or LZMA, without the dictionary's size).
+qdbupd_archive_methods() (
+  set -o pipefail
+  7zz l -slt -- "$1" | awk 'sub(/^Path = /, "") { path = $0 }
+    sub(/^Method = /, "") { sub(/:.*/, ""); print path " " $0 }'
+)
 
 # qdbupd_pack_archive PAYLOAD LZMA PROGRAM PLUGIN VERSION NUMBERS OUT:
 # makensis makes the archive OUT of the folders PAYLOAD and LZMA (packed by

@@ -91,9 +91,7 @@ ok "make-update: $(cat "$work/make.log"); a second run gives the same bytes"
 # What the archive holds, by 7-Zip, and how: the signature text packed
 # with zstd below packed\ and stored, the program and the plug-in
 # compressed with the archive's LZMA, already compressed data stored.
-7zz l -slt "$archive" >"$work/listing" || fail "7-Zip cannot list the archive"
-methods="$(awk 'sub(/^Path = /, "") { path = $0 }
-  sub(/^Method = /, "") { sub(/:.*/, ""); print path " " $0 }' "$work/listing")"
+methods="$(qdbupd_archive_methods "$archive")" || fail "7-Zip cannot list the archive"
 for want in "\$_0_/$packed/qdb/signatures.qdb Copy" "\$_0_/qdb/packed.qdb Copy" \
   "\$_0_/$program_file LZMA" "\$PLUGINSDIR/$qdbupd_archive_plugin LZMA"; do
   grep -qxF -- "$want" <<<"$methods" || fail "the archive does not hold $want: $(paste -sd ';' <<<"$methods")"
